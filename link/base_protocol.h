@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "link/com_medium.h"
+#include "link/link_fault.h"
 #include "link/timeout.h"
 
 namespace ryvorn {
@@ -43,6 +44,9 @@ public:
     // The line reset of serial links (close, reopen, break, 0xFF, purge); nothing on UDP.
     virtual void Reset() {}
 
+    // Why the last SendFrame, ReceiveFrame or Transact failed; None after a success.
+    TLinkFault LastFault() const { return Fault_; }
+
     int32_t Address() const { return Address_; }
     uint8_t HeaderByte() const { return HeaderByte_; }
     uint16_t Timeout() const { return Timeout_; }
@@ -63,6 +67,7 @@ protected:
     uint8_t Retries_ = 5;
     uint16_t Timeout_ = 500;
     TTimeout Deadline_;
+    TLinkFault Fault_ = TLinkFault::None;
     std::array<uint8_t, MaxPayload> Scratch_{};
 };
 

@@ -23,7 +23,11 @@ bool TOxUdp::BuildFrame(const uint8_t* payload, uint16_t length) {
 }
 
 bool TOxUdp::SendFrame() {
-    if (!Udp_) return false;
+    Fault_ = TLinkFault::None;
+    if (!Udp_ || !Udp_->IsOpen()) {
+        Fault_ = TLinkFault::LinkClosed;
+        return false;
+    }
     Udp_->Purge();
     const auto address = static_cast<uint32_t>(Address_);
     Udp_->SetBroadcast((address & 0xFF) == 255);
@@ -32,23 +36,36 @@ bool TOxUdp::SendFrame() {
         LastAddressText_ = AddressToString(address);
     }
     Udp_->SetRemoteHost(LastAddressText_);
-    return Udp_->Write(TransmitFrame_.data(), TransmitLength_) == TransmitLength_;
+    if (Udp_->Write(TransmitFrame_.data(), TransmitLength_) == TransmitLength_) return true;
+    Fault_ = TLinkFault::SendFailed;
+    return false;
 }
 
 bool TOxUdp::ReceiveFrame() {
     ReceiveLength_ = 0;
-    if (!Udp_) return false;
+    Fault_ = TLinkFault::None;
+    if (!Udp_ || !Udp_->IsOpen()) {
+        Fault_ = TLinkFault::LinkClosed;
+        return false;
+    }
     Deadline_.Start(Timeout_);
     // A datagram from another host is dropped by the transport and does not end the
     // wait: it goes on for the rest of the time-out.
-    if (!Udp_->WaitForData(Deadline_.Left())) return false;
+    if (!Udp_->WaitForData(Deadline_.Left())) {
+        Fault_ = TLinkFault::NoReply;
+        return false;
+    }
     const uint32_t n = Udp_->QueuedBytes();
     // Shorter than the header or longer than a reply can be: a failure, never a reply.
     if (n < HeaderLength || n >= 511) {
+        Fault_ = n < HeaderLength ? TLinkFault::BadFraming : TLinkFault::Oversize;
         Udp_->Purge();
         return false;
     }
-    if (Udp_->TakeQueued(ReceiveFrame_.data(), n) != n) return false;
+    if (Udp_->TakeQueued(ReceiveFrame_.data(), n) != n) {
+        Fault_ = TLinkFault::BadFraming;
+        return false;
+    }
     ReceiveLength_ = static_cast<uint16_t>(n);
     return true;
 }
@@ -64,6 +81,7 @@ bool TOxUdp::Transact() {
         if (!SendFrame() || !ReceiveFrame()) continue;
         // A lone 0x00 is the controller's "not ready, ask again".
         if (ReceiveLength_ == HeaderLength + 1 && ReceiveFrame_[HeaderLength] == 0) {
+            Fault_ = TLinkFault::NotReady;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }

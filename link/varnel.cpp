@@ -30,8 +30,27 @@ void TVArnel::GetReply(uint8_t* destination, uint16_t& length) {
 }
 
 bool TVArnel::WriteAll(const uint8_t* data, size_t count) {
-    return Medium_->Write(data, static_cast<uint32_t>(count)) == count;
+    if (Medium_->Write(data, static_cast<uint32_t>(count)) == count) return true;
+    Fault_ = TLinkFault::SendFailed;
+    return false;
 }
+
+namespace {
+TLinkFault FaultOf(DleFrameDecoder::Fault fault) {
+    using F = DleFrameDecoder::Fault;
+    switch (fault) {
+        case F::WrongAddress: return TLinkFault::WrongAddress;
+        case F::Oversize: return TLinkFault::Oversize;
+        case F::Checksum: return TLinkFault::BadChecksum;
+        case F::None: return TLinkFault::NoReply;
+        case F::BadStart:
+        case F::BadAddressEscape:
+        case F::BadEscape:
+        case F::Empty: return TLinkFault::BadFraming;
+    }
+    return TLinkFault::BadFraming;
+}
+}  // namespace
 
 void TVArnel::SendControl(uint8_t control) {
     const uint8_t bytes[2] = {DLE, control};
@@ -62,12 +81,19 @@ TVArnel::ByteResult TVArnel::ReadByte(uint8_t& b) {
 bool TVArnel::WaitAck() {
     Deadline_.Start(Timeout_);
     uint8_t first = 0, second = 0;
-    if (ReadByte(first) != ByteResult::Ok || ReadByte(second) != ByteResult::Ok) return false;
-    return first == DLE && second == ACK;
+    if (ReadByte(first) == ByteResult::Ok && ReadByte(second) == ByteResult::Ok && first == DLE && second == ACK) {
+        return true;
+    }
+    Fault_ = TLinkFault::NoAcknowledge;
+    return false;
 }
 
 bool TVArnel::SendFrame() {
-    if (!Medium_) return false;
+    Fault_ = TLinkFault::None;
+    if (!Medium_ || !Medium_->IsOpen()) {
+        Fault_ = TLinkFault::LinkClosed;
+        return false;
+    }
     Medium_->Purge();
     PendingPos_ = PendingLen_ = 0;
     const uint8_t address = static_cast<uint8_t>(Address_ & 0xFF);
@@ -103,8 +129,9 @@ bool TVArnel::ReceiveOnce() {
     for (;;) {
         if (decoder.BytesSeen() >= 3) Deadline_.Start(Timeout_);
         uint8_t b = 0;
-        if (ReadByte(b) != ByteResult::Ok) {
+        if (const ByteResult r = ReadByte(b); r != ByteResult::Ok) {
             LastTimedOut_ = true;
+            Fault_ = r == ByteResult::LineError ? TLinkFault::LineError : TLinkFault::NoReply;
             return false;
         }
         const bool hadHeader = decoder.HeaderComplete();
@@ -118,15 +145,21 @@ bool TVArnel::ReceiveOnce() {
         }
         if (result == DleFrameDecoder::Result::Invalid) {
             LastFault_ = decoder.LastFault();
+            Fault_ = FaultOf(LastFault_);
             return false;
         }
     }
 }
 
 bool TVArnel::ReceiveFrame() {
-    if (!Medium_) return false;
     ReceiveLength_ = 0;
+    Fault_ = TLinkFault::None;
+    if (!Medium_ || !Medium_->IsOpen()) {
+        Fault_ = TLinkFault::LinkClosed;
+        return false;
+    }
     bool ok = ReceiveOnce();
+    if (ok) Fault_ = TLinkFault::None;
     if (!NoHandshake_) {
         for (int attempt = 1;; ++attempt) {
             SendControl(ok ? ACK : NAK);
@@ -135,6 +168,7 @@ bool TVArnel::ReceiveFrame() {
             Medium_->ClearErrors();
             PendingPos_ = PendingLen_ = 0;
             ok = ReceiveOnce();
+            if (ok) Fault_ = TLinkFault::None;
         }
     }
     if (!ok) {

@@ -30,8 +30,8 @@ public:
     uint16_t BreakTime() const { return BreakTime_; }
     void SetBreakTime(uint16_t ms) { BreakTime_ = ms; }
 
-    // Why the last receive failed, for diagnostics and tests.
-    DleFrameDecoder::Fault LastFault() const { return LastFault_; }
+    // What the frame decoder objected to in the last receive, for diagnostics and tests.
+    DleFrameDecoder::Fault LastDecoderFault() const { return LastFault_; }
     bool LastTimedOut() const { return LastTimedOut_; }
 
 private:

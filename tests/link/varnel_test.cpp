@@ -53,7 +53,7 @@ TEST_F(VarnelFixture, LongestReplyPasses_LongerFails) {
     Bytes tooLong = request;
     tooLong.push_back(0x42);  // echoed as a 512-byte body
     EXPECT_EQ(Transact(tooLong), std::nullopt);
-    EXPECT_EQ(protocol.LastFault(), DleFrameDecoder::Fault::Oversize);
+    EXPECT_EQ(protocol.LastDecoderFault(), DleFrameDecoder::Fault::Oversize);
 }
 
 TEST_F(VarnelFixture, PayloadLongerThan512IsRefused) {
@@ -82,7 +82,7 @@ TEST_F(VarnelFixture, FailedFramesResetTheLine) {
         const int breaksBefore = line.Breaks();
         const size_t writtenBefore = line.Written().size();
         EXPECT_EQ(Transact({0x5D}), std::nullopt) << c.fault;
-        EXPECT_EQ(protocol.LastFault(), c.expected) << c.fault;
+        EXPECT_EQ(protocol.LastDecoderFault(), c.expected) << c.fault;
         EXPECT_EQ(protocol.LastTimedOut(), c.timedOut) << c.fault;
         // close, reopen, break, then the single 0xFF
         EXPECT_EQ(line.Opens(), opensBefore + 1) << c.fault;
