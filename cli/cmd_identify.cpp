@@ -39,7 +39,7 @@ std::optional<std::string> Identify(TOxSbcDevice& device) {
     const char* request = system.IdCode() == 0         ? "id code"
                           : system.SerialNumber() == 0 ? "serial number"
                                                        : "version";
-    const std::string report = FailureReport(system.Name(), ofInfo, system.Status());
+    const std::string report = system.LastFailureReport(ofInfo);
     if (system.Status() == TOxModuleStatus::CommunicationError) {
         return std::string("no reply to the ") + request + " request (" + report + ")";
     }

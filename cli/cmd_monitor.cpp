@@ -239,7 +239,7 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
                 if (status == TOxModuleStatus::Ok) {
                     line += m.Name() + " " + FunctionName(function) + " ok: " + kind->Updated(sbc, function);
                 } else {
-                    line += FailureReport(m.Name(), function, status);
+                    line += m.LastFailureReport(function);
                 }
                 print(std::move(line));
             };

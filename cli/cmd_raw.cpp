@@ -25,8 +25,9 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
         func.AddBytes(payload.data() + 1, payload.size() - 1);
         const int result = func.Execute(link->Prot());
         if (result != oxOk) {
-            return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" + ExecResultText(result) +
-                            ")");
+            const std::string fault = func.FaultText();
+            return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" +
+                            ExecResultText(result) + (fault.empty() ? "" : ": " + fault) + ")");
         }
         std::printf("%s\n", FormatHexBytes(func.Payload().data(), func.ReplyLength()).c_str());
     });

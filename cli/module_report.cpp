@@ -14,7 +14,7 @@ bool RunOperation(CliContext& ctx, const std::string& command, TOxModule& module
     operation();
     module.OnUpdate = nullptr;
     if (module.Status() == TOxModuleStatus::Ok) return true;
-    ctx.Fail(command + ": " + FailureReport(module.Name(), function, module.Status()));
+    ctx.Fail(command + ": " + module.LastFailureReport(function));
     return false;
 }
 

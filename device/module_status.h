@@ -54,7 +54,9 @@ const char* FunctionFailureText(uint8_t function);
 const char* ModuleStatusText(TOxModuleStatus status);
 
 // The report line of a failed operation: the module name, a blank, the failure text and
-// the status text, e.g. "Encryption Set Encryption passphrase failed, Busy".
-std::string FailureReport(const std::string& moduleName, uint8_t function, TOxModuleStatus status);
+// the status text, e.g. "Encryption Set Encryption passphrase failed, Busy"; a known
+// reason follows in brackets: "..., Communication error (no reply within 200 ms)".
+std::string FailureReport(const std::string& moduleName, uint8_t function, TOxModuleStatus status,
+                          const std::string& reason = {});
 
 }  // namespace ryvorn

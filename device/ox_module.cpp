@@ -6,11 +6,28 @@ namespace ryvorn {
 bool TReplyRule::Matches(const TOXcFunc& reply) const {
     const uint16_t n = reply.ReplyLength();
     switch (Kind) {
-        case Form::Exactly: return n == Length || (OrLength != 0 && n == OrLength);
-        case Form::AtLeast: return n >= Length;
-        case Form::Acknowledge: return reply.ReplyIs('U');
+        case Form::Exactly:
+            return n == Length || (OrLength != 0 && n == OrLength);
+        case Form::AtLeast:
+            return n >= Length;
+        case Form::Acknowledge:
+            return reply.ReplyIs('U');
     }
     return false;
+}
+
+std::string TReplyRule::Mismatch(const TOXcFunc& reply) const {
+    const std::string got = "reply of " + std::to_string(reply.ReplyLength()) + " bytes";
+    switch (Kind) {
+        case Form::Exactly:
+            return got + ", expected " + std::to_string(Length) +
+                   (OrLength != 0 ? " or " + std::to_string(OrLength) : std::string());
+        case Form::AtLeast:
+            return got + ", expected at least " + std::to_string(Length);
+        case Form::Acknowledge:
+            return got + ", expected the acknowledgement \"U\"";
+    }
+    return got;
 }
 
 TOxModule::TOxModule(int32_t address, TOXProt* protocol) : Request_(address, 0), Protocol_(protocol) {}
@@ -52,8 +69,30 @@ bool TOxModule::Exchange(const TOxExchange& exchange) {
         status = TOxModuleStatus::Busy;
     }
     MarkAlive(exchange.AliveOnExpectedReply ? status == TOxModuleStatus::Ok : answered);
+    if (!answered) {
+        const std::string fault = Request_.FaultText();
+        SetFailureReason(fault.empty() ? ExecResultText(result) : fault);
+    } else if (status == TOxModuleStatus::DataError) {
+        SetFailureReason(exchange.Reply.Mismatch(Request_));
+    } else {
+        SetFailureReason({});
+    }
     Status_ = status;
     return answered;
+}
+
+void TOxModule::SetFailureReason(std::string reason) {
+    std::lock_guard lock(ReasonMutex_);
+    FailureReason_ = std::move(reason);
+}
+
+std::string TOxModule::LastFailureReason() const {
+    std::lock_guard lock(ReasonMutex_);
+    return FailureReason_;
+}
+
+std::string TOxModule::LastFailureReport(uint8_t function) const {
+    return FailureReport(Name_, function, Status_, LastFailureReason());
 }
 
 void TOxModule::RaiseUpdate(uint8_t function) {

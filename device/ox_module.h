@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -17,7 +18,6 @@ namespace ryvorn {
 class TOXProt;
 struct TSbcDeviceData;
 
-
 // The reply form an operation takes as status 2 (ok).
 struct TReplyRule {
     enum class Form : uint8_t { Exactly, AtLeast, Acknowledge };
@@ -28,6 +28,9 @@ struct TReplyRule {
     bool AcceptsBusy = false;
 
     bool Matches(const TOXcFunc& reply) const;
+    // What a reply of the wrong form was, for the failure report: "reply of 3 bytes,
+    // expected 5".
+    std::string Mismatch(const TOXcFunc& reply) const;
 };
 
 constexpr TReplyRule ReplyExactly(uint16_t length, uint16_t orLength = 0) {
@@ -80,6 +83,11 @@ class TOxModule {
     virtual std::vector<std::string> DiagnosticLines() const;
 
     TOxModuleStatus Status() const { return Status_; }
+    // Why the last operation failed, as the link or the reply check saw it ("no reply
+    // within 200 ms", "reply of 3 bytes, expected 5"); empty after a success.
+    std::string LastFailureReason() const;
+    // The report line of the last operation's failure with its reason.
+    std::string LastFailureReport(uint8_t function) const;
     uint8_t AliveCounter() const { return Alive_; }
     const std::string& Name() const { return Name_; }
     TOXProt* Protocol() const { return Protocol_; }
@@ -104,7 +112,10 @@ class TOxModule {
         const bool answered = Exchange(exchange);
         if (Status_ != TOxModuleStatus::Ok) return answered;
         if constexpr (std::is_same_v<decltype(parse(Request_)), bool>) {
-            if (!parse(Request_)) Status_ = TOxModuleStatus::DataError;
+            if (!parse(Request_)) {
+                Status_ = TOxModuleStatus::DataError;
+                SetFailureReason("the reply does not hold what it announces");
+            }
         } else {
             parse(Request_);
         }
@@ -135,6 +146,7 @@ class TOxModule {
     void RaiseUpdate(uint8_t function);
     void SetName(std::string name) { Name_ = std::move(name); }
     void SetStatus(TOxModuleStatus status) { Status_ = status; }
+    void SetFailureReason(std::string reason);
     TOXcFunc& Request() { return Request_; }
 
   private:
@@ -147,6 +159,8 @@ class TOxModule {
     // 0 at creation: a module that never answered is not alive.
     std::atomic<uint8_t> Alive_{0};
     std::atomic<TOxModuleStatus> Status_{TOxModuleStatus::Pending};
+    mutable std::mutex ReasonMutex_;  // the reason is read by views on other threads
+    std::string FailureReason_;
     std::string Name_;
 };
 

@@ -20,7 +20,7 @@ constexpr size_t MaxPayload = 512;
 // thread and, directly, by the identification and flash commands (Transact on the
 // scratch payload) while normal traffic is stopped.
 class TBaseProtocol {
-public:
+  public:
     explicit TBaseProtocol(TComMedium* medium) : Medium_(medium) {}
     virtual ~TBaseProtocol() = default;
     TBaseProtocol(const TBaseProtocol&) = delete;
@@ -34,6 +34,8 @@ public:
     virtual bool Close();
     virtual bool SendFrame() = 0;
     virtual bool ReceiveFrame() = 0;
+    // One request on the scratch path: the frame built by BuildFrame is sent and its reply
+    // received, up to `attempts` times, with "not ready" replies resent by the one policy.
     virtual bool Transact() = 0;
     // False (and nothing built) for a payload longer than the frame can carry.
     virtual bool BuildFrame(const uint8_t* payload, uint16_t length) = 0;
@@ -59,7 +61,10 @@ public:
     // The scratch payload of the basic commands.
     std::array<uint8_t, MaxPayload>& Scratch() { return Scratch_; }
 
-protected:
+  protected:
+    // The send/receive loop every Transact shares.
+    bool TransactAttempts(int attempts);
+
     TComMedium* Medium_;
     TOXProt* Owner_ = nullptr;
     int32_t Address_ = 0;

@@ -15,11 +15,17 @@ TOXProt::TOXProt(std::unique_ptr<TBaseProtocol> protocol) : Protocol_(std::move(
 }
 
 TOXProt::~TOXProt() {
-    Stop();
+    // A thread left running by a bounded Stop still uses this object: freeing it under
+    // the thread is never safe, so destruction waits for it (the application ends the
+    // process instead when its own Stop gave up).
+    if (!Stop()) LogDebug("protocol thread: waiting for the left thread before freeing it");
+    if (Thread_.joinable()) Thread_.join();
     if (Protocol_) Protocol_->Close();
 }
 
-bool TOXProt::LinkOpen() const { return Protocol_ && Protocol_->IsOpen(); }
+bool TOXProt::LinkOpen() const {
+    return Protocol_ && Protocol_->IsOpen();
+}
 
 bool TOXProt::Start() {
     if (Running_ || !Protocol_) return Running_;
@@ -35,23 +41,28 @@ bool TOXProt::Start() {
     return true;
 }
 
-void TOXProt::Stop(std::chrono::milliseconds grace) {
+bool TOXProt::Stop(std::chrono::milliseconds grace) {
     {
         std::lock_guard lock(Mutex_);
         Terminated_ = true;
     }
     Wake_.notify_all();
     // The request on the line (on the thread or a caller's) ends within its own
-    // time-outs; say so when that is longer than the grace time, then wait for it all
-    // the same: there is no safe way to abandon a thread that is using the transport.
+    // time-outs; say so when that is longer than the grace time, and wait on, bounded.
     std::unique_lock lock(Mutex_);
     const auto ended = [this] { return !Running_.load() && !LineBusy_; };
-    if (!ParkedChanged_.wait_for(lock, grace, ended)) {
+    bool done = ParkedChanged_.wait_for(lock, grace, ended);
+    if (!done) {
         LogDebug("protocol thread: still finishing a request after the grace time");
-        ParkedChanged_.wait(lock, ended);
+        done = ParkedChanged_.wait_for(lock, StopBound, ended);
     }
     lock.unlock();
-    if (Thread_.joinable()) Thread_.join();
+    if (done) {
+        if (Thread_.joinable()) Thread_.join();
+        return true;
+    }
+    LogDebug("protocol thread: did not end; left running");
+    return false;
 }
 
 void TOXProt::Prepare(TOxRequest& request, const uint8_t* payload, uint16_t timeout, uint16_t length,
@@ -63,13 +74,15 @@ void TOXProt::Prepare(TOxRequest& request, const uint8_t* payload, uint16_t time
     request.RequestLength = n;
     request.ReplyLength = 0;
     request.NotReadyResends = 0;
+    request.Fault = TLinkFault::None;
     request.Timeout = timeout != 0 ? timeout : DefaultTimeout_.load();
     request.HeaderByte = headerByte;
     request.Address = address;
 }
 
-std::shared_ptr<AutoResetEvent> TOXProt::Enqueue(TOxRequest& request, const uint8_t* payload, uint16_t timeout,
-                                                 uint16_t length, uint8_t headerByte, int32_t address) {
+std::shared_ptr<AutoResetEvent> TOXProt::Enqueue(TOxRequest& request, const uint8_t* payload,
+                                                 uint16_t timeout, uint16_t length, uint8_t headerByte,
+                                                 int32_t address) {
     Prepare(request, payload, timeout, length, headerByte, address);
     std::shared_ptr<AutoResetEvent> event;
     {
@@ -93,6 +106,7 @@ bool TOXProt::RunNow(TOxRequest& request, const uint8_t* payload, uint16_t timeo
     Prepare(request, payload, timeout, length, headerByte, address);
     request.CompletionEvent.reset();
     Serve(request);
+    ++Served_;
     request.Done = true;
     ReleaseLine();
     return true;
@@ -162,6 +176,7 @@ void TOXProt::Run() {
                 // Whatever is still queued will never be sent.
                 for (TOxRequest* r : Queue_) {
                     r->Status = TOxRequest::StatusFailed;
+                    r->Fault = TLinkFault::Stopped;
                     Complete(*r, false);
                 }
                 Queue_.clear();
@@ -174,6 +189,7 @@ void TOXProt::Run() {
             LineBusy_ = true;
         }
         Serve(*request);
+        ++Served_;
         ReleaseLine();
         Complete(*request, true);
     }
@@ -187,45 +203,36 @@ void TOXProt::Serve(TOxRequest& request) {
     p.SetHeaderByte(request.HeaderByte);
     p.SetTimeout(request.Timeout);
     request.Status = TOxRequest::StatusInProgress;
-    if (!p.BuildFrame(request.Request.data(), request.RequestLength)) {
+    const auto fail = [&request](TLinkFault fault) {
+        request.Fault = fault;
         request.Status = TOxRequest::StatusFailed;
-        return;
-    }
+        request.ReplyLength = 0;
+    };
+    if (!p.BuildFrame(request.Request.data(), request.RequestLength)) return fail(TLinkFault::PayloadTooLong);
     for (;;) {
         State_ = 2;  // transmit
-        if (!p.SendFrame()) {
-            request.Status = TOxRequest::StatusFailed;
-            break;
-        }
+        if (!p.SendFrame()) return fail(p.LastFault());
         State_ = 3;  // receive
         const bool received = p.ReceiveFrame();
         State_ = 4;  // complete
-        if (!received) {
-            request.Status = TOxRequest::StatusFailed;
-            break;
-        }
+        if (!received) return fail(p.LastFault());
         uint16_t length = 0;
         p.GetReply(request.Reply.data(), length);
         request.ReplyLength = length;
-        const bool notReady = length == 1 && request.Reply[0] == 0x00;
-        if (!notReady) {
+        if (!TNotReadyPolicy::IsNotReady(request.Reply.data(), length)) {
             request.Status = TOxRequest::StatusOk;
-            break;
+            return;
         }
-        // The controller is not ready and wants the same frame again; bounded, so a
-        // controller stuck in "not ready" cannot hold every caller for ever.
         bool stop;
         {
             std::lock_guard lock(Mutex_);
             stop = Terminated_;
         }
-        if (stop || request.NotReadyResends >= MaxNotReadyResends) {
-            request.Status = TOxRequest::StatusFailed;
-            break;
+        if (!TNotReadyPolicy::MayResend(request.NotReadyResends, stop)) {
+            return fail(stop ? TLinkFault::Stopped : TLinkFault::NotReady);
         }
         ++request.NotReadyResends;
     }
-    if (request.Status != TOxRequest::StatusOk) request.ReplyLength = 0;
 }
 
 }  // namespace ryvorn

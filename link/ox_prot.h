@@ -11,6 +11,7 @@
 
 #include "link/base_protocol.h"
 #include "link/event_manager.h"
+#include "link/not_ready.h"
 #include "link/ox_request.h"
 
 namespace ryvorn {
@@ -27,10 +28,13 @@ namespace ryvorn {
 // request is never cut between its frame and its reply. Stopping completes every
 // request still queued with failure, so no caller waits for ever.
 class TOXProt {
-public:
+  public:
     // A "not ready" reply (the single byte 0x00) sends the request again, up to this
-    // many times; then the request fails.
-    static constexpr int MaxNotReadyResends = 50;
+    // many times; then the request fails (the one policy of link/not_ready.h).
+    static constexpr int MaxNotReadyResends = TNotReadyPolicy::MaxResends;
+    // How long Stop waits, after its grace time, for a request on the line to end: the
+    // longest a turn on the line can take is bounded by its own time-outs.
+    static constexpr auto StopBound = std::chrono::seconds(10);
 
     // Sets the protocol's time-out to 100 ms, opens it, and starts the thread when the
     // open succeeded.
@@ -42,8 +46,12 @@ public:
     // Opens the protocol if needed and starts the thread if it is not running; true
     // when it runs.
     bool Start();
-    // Ends the thread within the grace time, failing every request still queued.
-    void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+    // Ends the thread, failing every request still queued. A request on the line ends
+    // first; Stop waits the grace time for it, then (logged) at most StopBound more, and
+    // returns false when the thread still has not ended: it is then left running (still
+    // joinable), and the caller decides; the destructor waits for it, since it uses this
+    // object.
+    bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
     bool Running() const { return Running_; }
 
     // Queues the request; returns the completion event to wait on, or nullptr when
@@ -52,8 +60,8 @@ public:
                                             uint16_t length, uint8_t headerByte, int32_t address);
     // Runs the request on the calling thread when the line is idle, nothing is queued
     // and no pause or stop is pending; false (nothing done) otherwise.
-    bool RunNow(TOxRequest& request, const uint8_t* payload, uint16_t timeout, uint16_t length, uint8_t headerByte,
-                int32_t address);
+    bool RunNow(TOxRequest& request, const uint8_t* payload, uint16_t timeout, uint16_t length,
+                uint8_t headerByte, int32_t address);
     // Removes the request from the queue if it is still there; true when removed.
     bool Cancel(TOxRequest& request);
 
@@ -65,15 +73,18 @@ public:
     void SetDefaultTimeout(uint16_t ms) { DefaultTimeout_ = ms; }
     uint16_t DefaultTimeout() const { return DefaultTimeout_; }
     int State() const { return State_; }
+    // Requests served on the line so far: a waiter whose request is still queued sees
+    // from it whether the line is making progress or is stuck.
+    uint64_t Served() const { return Served_; }
 
     TBaseProtocol* Protocol() const { return Protocol_.get(); }
     // True while the protocol's transport is open (read from any thread).
     bool LinkOpen() const;
 
-private:
+  private:
     void Run();
-    void Prepare(TOxRequest& request, const uint8_t* payload, uint16_t timeout, uint16_t length, uint8_t headerByte,
-                 int32_t address) const;
+    void Prepare(TOxRequest& request, const uint8_t* payload, uint16_t timeout, uint16_t length,
+                 uint8_t headerByte, int32_t address) const;
     void Serve(TOxRequest& request);
     // Ends a turn on the line: lets the thread (or a pause) go on.
     void ReleaseLine();
@@ -95,6 +106,7 @@ private:
     std::atomic<bool> PausedFlag_{false};
     std::atomic<uint16_t> DefaultTimeout_{200};
     std::atomic<int> State_{0};
+    std::atomic<uint64_t> Served_{0};
 };
 
 }  // namespace ryvorn

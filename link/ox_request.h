@@ -8,6 +8,7 @@
 
 #include "link/auto_reset_event.h"
 #include "link/base_protocol.h"
+#include "link/link_fault.h"
 
 namespace ryvorn {
 
@@ -27,6 +28,8 @@ struct TOxRequest {
     uint16_t Timeout = 0;
     // Resends after "not ready" replies, for diagnostics.
     uint16_t NotReadyResends = 0;
+    // Why the request failed (None while in progress and after success).
+    TLinkFault Fault = TLinkFault::None;
     std::shared_ptr<AutoResetEvent> CompletionEvent;
 };
 

@@ -2,7 +2,6 @@
 #include "link/ox_udp.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "link/error_log.h"
 #include "link/ip_address.h"
@@ -11,7 +10,9 @@ namespace ryvorn {
 
 TOxUdp::TOxUdp(TComUdp* medium) : TBaseProtocol(medium), Udp_(medium) {}
 
-bool TOxUdp::Open() { return Udp_ && Udp_->Open(512, 512); }
+bool TOxUdp::Open() {
+    return Udp_ && Udp_->Open(512, 512);
+}
 
 bool TOxUdp::BuildFrame(const uint8_t* payload, uint16_t length) {
     if (length > MaxPayload) return false;
@@ -76,18 +77,7 @@ void TOxUdp::GetReply(uint8_t* destination, uint16_t& length) {
 }
 
 bool TOxUdp::Transact() {
-    const int attempts = std::max<int>(1, Retries_);
-    for (int i = 0; i < attempts; ++i) {
-        if (!SendFrame() || !ReceiveFrame()) continue;
-        // A lone 0x00 is the controller's "not ready, ask again".
-        if (ReceiveLength_ == HeaderLength + 1 && ReceiveFrame_[HeaderLength] == 0) {
-            Fault_ = TLinkFault::NotReady;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            continue;
-        }
-        return true;
-    }
-    return false;
+    return TransactAttempts(std::max<int>(1, Retries_));
 }
 
 void TOxUdp::FlushLog() {

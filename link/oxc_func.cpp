@@ -10,13 +10,20 @@ namespace ryvorn {
 
 const char* ExecResultText(int result) {
     switch (result) {
-        case oxOk: return "reply received";
-        case oxNoReply: return "no valid reply";
-        case oxNotCompleted: return "the request was not completed";
-        case oxNoProtocol: return "no protocol thread";
-        case oxWaitFailed: return "waiting for completion failed";
-        case oxLinkClosed: return "the link is not open";
-        default: return "unknown result";
+        case oxOk:
+            return "reply received";
+        case oxNoReply:
+            return "no valid reply";
+        case oxNotCompleted:
+            return "the request was not completed";
+        case oxNoProtocol:
+            return "no protocol thread";
+        case oxWaitFailed:
+            return "waiting for completion failed";
+        case oxLinkClosed:
+            return "the link is not open";
+        default:
+            return "unknown result";
     }
 }
 
@@ -68,18 +75,60 @@ void TOXcFunc::AddString(const std::string& text) {
     AddByte(0);
 }
 
+std::chrono::milliseconds TOXcFunc::WaitBound(uint16_t timeout, uint8_t retries) {
+    return std::chrono::milliseconds(timeout) * (1 + retries) + std::chrono::milliseconds(1000);
+}
+
+bool TOXcFunc::WaitQueued(TOXProt& protocol, AutoResetEvent& event, std::chrono::milliseconds bound) {
+    uint64_t served = protocol.Served();
+    for (;;) {
+        if (event.Wait(bound)) return true;
+        // A line that keeps serving others will reach this request: wait on.
+        const uint64_t now = protocol.Served();
+        if (now != served) {
+            served = now;
+            continue;
+        }
+        // Nothing moved for a whole bound: a paused or stuck protocol thread. Take the
+        // request back; when it is already on the line, it ends within its own time-outs.
+        if (protocol.Cancel(Request_)) return false;
+    }
+}
+
 TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     ReplyLength_ = 0;
+    Fault_ = {};
     if (!protocol) return Result_ = oxNoProtocol;
-    if (!protocol->LinkOpen()) return Result_ = oxLinkClosed;
-    if (Overflow_) return Result_ = oxNoReply;
+    if (!protocol->LinkOpen()) {
+        Fault_.Fault = TLinkFault::LinkClosed;
+        return Result_ = oxLinkClosed;
+    }
+    if (Overflow_) {
+        Fault_.Fault = TLinkFault::PayloadTooLong;
+        return Result_ = oxNoReply;
+    }
     if (!protocol->RunNow(Request_, Payload_.data(), timeout, Length_, HeaderByte_, Address_)) {
         auto event = protocol->Enqueue(Request_, Payload_.data(), timeout, Length_, HeaderByte_, Address_);
-        if (!event) return Result_ = oxNotCompleted;
-        event->Wait();
-        if (!Request_.Done) return Result_ = oxNotCompleted;
+        if (!event) {
+            Fault_.Fault = TLinkFault::Stopped;
+            return Result_ = oxNotCompleted;
+        }
+        const uint8_t retries = protocol->Protocol() ? protocol->Protocol()->Retries() : 1;
+        const auto bound = WaitBound(Request_.Timeout, retries);
+        if (!WaitQueued(*protocol, *event, bound)) {
+            Fault_ = {TLinkFault::WaitBound, static_cast<uint16_t>(std::min<int64_t>(bound.count(), 65535)),
+                      0};
+            return Result_ = oxWaitFailed;
+        }
+        if (!Request_.Done) {
+            Fault_.Fault = Request_.Fault != TLinkFault::None ? Request_.Fault : TLinkFault::Stopped;
+            return Result_ = oxNotCompleted;
+        }
     }
-    if (Request_.Status != TOxRequest::StatusOk) return Result_ = oxNoReply;
+    if (Request_.Status != TOxRequest::StatusOk) {
+        Fault_ = {Request_.Fault, Request_.Timeout, Request_.NotReadyResends};
+        return Result_ = oxNoReply;
+    }
     // The reply replaces the request; nothing beyond it is kept, so a shorter reply
     // can never be read with the tail of the request or of an earlier reply.
     std::copy_n(Request_.Reply.begin(), Request_.ReplyLength, Payload_.begin());
@@ -88,7 +137,9 @@ TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     return Result_ = oxOk;
 }
 
-uint8_t TOXcFunc::ByteAt(size_t position) const { return position < ReplyLength_ ? Payload_[position] : 0; }
+uint8_t TOXcFunc::ByteAt(size_t position) const {
+    return position < ReplyLength_ ? Payload_[position] : 0;
+}
 
 uint8_t TOXcFunc::GetByte() {
     const uint8_t b = ByteAt(ReadPosition_);
@@ -96,21 +147,27 @@ uint8_t TOXcFunc::GetByte() {
     return b;
 }
 
-int8_t TOXcFunc::GetSignedByte() { return static_cast<int8_t>(GetByte()); }
+int8_t TOXcFunc::GetSignedByte() {
+    return static_cast<int8_t>(GetByte());
+}
 
 uint16_t TOXcFunc::GetWord() {
     const uint16_t hi = GetByte();
     return static_cast<uint16_t>((hi << 8) | GetByte());
 }
 
-int16_t TOXcFunc::GetSignedWord() { return static_cast<int16_t>(GetWord()); }
+int16_t TOXcFunc::GetSignedWord() {
+    return static_cast<int16_t>(GetWord());
+}
 
 uint32_t TOXcFunc::GetLong() {
     const uint32_t hi = GetWord();
     return (hi << 16) | GetWord();
 }
 
-int32_t TOXcFunc::GetSignedLong() { return static_cast<int32_t>(GetLong()); }
+int32_t TOXcFunc::GetSignedLong() {
+    return static_cast<int32_t>(GetLong());
+}
 
 std::string TOXcFunc::GetString() {
     std::string text;
@@ -134,8 +191,12 @@ void TOXcFunc::Scramble(TEncrypt* scrambler, uint16_t length) {
     for (size_t i = 2; i <= last; ++i) Payload_[i] = scrambler->Process(Payload_[i]);
 }
 
-void TOXcFunc::EncryptRequest(TEncrypt* scrambler) { Scramble(scrambler, Length_); }
+void TOXcFunc::EncryptRequest(TEncrypt* scrambler) {
+    Scramble(scrambler, Length_);
+}
 
-void TOXcFunc::EncryptReply(TEncrypt* scrambler) { Scramble(scrambler, ReplyLength_); }
+void TOXcFunc::EncryptReply(TEncrypt* scrambler) {
+    Scramble(scrambler, ReplyLength_);
+}
 
 }  // namespace ryvorn

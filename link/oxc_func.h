@@ -6,6 +6,7 @@
 #include <string>
 
 #include "link/base_protocol.h"
+#include "link/link_fault.h"
 #include "link/ox_request.h"
 
 namespace ryvorn {
@@ -30,8 +31,9 @@ const char* ExecResultText(int result);
 // protocol thread, parse the reply. Reads never go past the reply that arrived: a
 // position beyond it reads 0.
 class TOXcFunc {
-public:
-    explicit TOXcFunc(int32_t address = 0, uint8_t headerByte = 0) : Address_(address), HeaderByte_(headerByte) {}
+  public:
+    explicit TOXcFunc(int32_t address = 0, uint8_t headerByte = 0)
+        : Address_(address), HeaderByte_(headerByte) {}
 
     void SetCommand(uint8_t interfaceNumber, uint8_t function);
     void SetCommand1(uint8_t command);
@@ -42,8 +44,14 @@ public:
     void AddBytes(const uint8_t* data, size_t count);
 
     // Synchronous: queues the payload and waits for the protocol thread. Timeout 0
-    // means the thread's default.
+    // means the thread's default. The wait is bounded (WaitBound): a request that stays
+    // queued while the line makes no progress (a paused or stuck protocol thread) is
+    // taken off the queue and Execute returns oxWaitFailed.
     TOxExecResult Execute(TOXProt* protocol, uint16_t timeout = 0);
+    // How long a caller waits for its queued request while no other request completes:
+    // the time-out of every attempt the protocol makes, plus a margin for the frame's
+    // own wire time and the thread switch.
+    static std::chrono::milliseconds WaitBound(uint16_t timeout, uint8_t retries);
 
     uint8_t GetByte();
     int8_t GetSignedByte();
@@ -68,14 +76,20 @@ public:
     uint8_t HeaderByte() const { return HeaderByte_; }
     uint16_t RequestLength() const { return Length_; }
     TOxExecResult LastResult() const { return Result_; }
+    // Why the last Execute failed (TLinkFault::None after success), and its text
+    // ("no reply within 200 ms"; empty when there is no reason to add).
+    const TLinkFaultInfo& LastFault() const { return Fault_; }
+    std::string FaultText() const { return LinkFaultText(Fault_); }
     const std::array<uint8_t, MaxPayload>& Payload() const { return Payload_; }
     // True when more was appended than a payload holds; Execute then refuses it.
     bool Overflowed() const { return Overflow_; }
     // Resends after "not ready" replies during the last Execute.
     uint16_t NotReadyResends() const { return Request_.NotReadyResends; }
 
-private:
+  private:
     void Scramble(TEncrypt* scrambler, uint16_t length);
+    // Waits for the queued request; false when it was taken off the queue unserved.
+    bool WaitQueued(TOXProt& protocol, AutoResetEvent& event, std::chrono::milliseconds bound);
 
     int32_t Address_;
     uint8_t HeaderByte_;
@@ -85,6 +99,7 @@ private:
     uint16_t ReadPosition_ = 0;
     bool Overflow_ = false;
     TOxExecResult Result_ = oxNotCompleted;
+    TLinkFaultInfo Fault_;
     TOxRequest Request_;
 };
 

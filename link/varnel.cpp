@@ -6,16 +6,18 @@
 
 namespace ryvorn {
 
-using dle::DLE;
-using dle::STX;
-using dle::ETX;
 using dle::ACK;
-using dle::NAK;
+using dle::DLE;
 using dle::EncodeBody;
+using dle::ETX;
+using dle::NAK;
+using dle::STX;
 
 TVArnel::TVArnel(TComMedium* medium) : TBaseProtocol(medium) {}
 
-bool TVArnel::Open() { return Medium_ && Medium_->Open(512, 512); }
+bool TVArnel::Open() {
+    return Medium_ && Medium_->Open(512, 512);
+}
 
 bool TVArnel::BuildFrame(const uint8_t* payload, uint16_t length) {
     if (length > MaxPayload) return false;
@@ -39,14 +41,19 @@ namespace {
 TLinkFault FaultOf(DleFrameDecoder::Fault fault) {
     using F = DleFrameDecoder::Fault;
     switch (fault) {
-        case F::WrongAddress: return TLinkFault::WrongAddress;
-        case F::Oversize: return TLinkFault::Oversize;
-        case F::Checksum: return TLinkFault::BadChecksum;
-        case F::None: return TLinkFault::NoReply;
+        case F::WrongAddress:
+            return TLinkFault::WrongAddress;
+        case F::Oversize:
+            return TLinkFault::Oversize;
+        case F::Checksum:
+            return TLinkFault::BadChecksum;
+        case F::None:
+            return TLinkFault::NoReply;
         case F::BadStart:
         case F::BadAddressEscape:
         case F::BadEscape:
-        case F::Empty: return TLinkFault::BadFraming;
+        case F::Empty:
+            return TLinkFault::BadFraming;
     }
     return TLinkFault::BadFraming;
 }
@@ -81,7 +88,8 @@ TVArnel::ByteResult TVArnel::ReadByte(uint8_t& b) {
 bool TVArnel::WaitAck() {
     Deadline_.Start(Timeout_);
     uint8_t first = 0, second = 0;
-    if (ReadByte(first) == ByteResult::Ok && ReadByte(second) == ByteResult::Ok && first == DLE && second == ACK) {
+    if (ReadByte(first) == ByteResult::Ok && ReadByte(second) == ByteResult::Ok && first == DLE &&
+        second == ACK) {
         return true;
     }
     Fault_ = TLinkFault::NoAcknowledge;
@@ -193,11 +201,7 @@ void TVArnel::Reset() {
 }
 
 bool TVArnel::Transact() {
-    const int attempts = NoHandshake_ ? std::max<int>(1, Retries_) : 1;
-    for (int i = 0; i < attempts; ++i) {
-        if (SendFrame() && ReceiveFrame()) return true;
-    }
-    return false;
+    return TransactAttempts(NoHandshake_ ? std::max<int>(1, Retries_) : 1);
 }
 
 }  // namespace ryvorn

@@ -19,6 +19,8 @@ struct DeviceE2E : ::testing::TestWithParam<bool> {
         return RunCli(all);
     }
     std::string AddressText() const { return Serial() ? "0" : sim.UdpHost(); }
+    // The reason a silent controller's request failed with, on this link.
+    std::string NoReply() const { return Serial() ? "no reply within 200 ms" : "no reply within 1000 ms"; }
 };
 
 INSTANTIATE_TEST_SUITE_P(PtyAndUdp, DeviceE2E, ::testing::Values(true, false),
@@ -64,7 +66,7 @@ TEST_P(DeviceE2E, AControllerThatDoesNotAnswerFailsInOneLine) {
     EXPECT_EQ(silent.Out, "");
     EXPECT_EQ(silent.Err,
               "ryvorn-cli: identify: no reply to the id code request (System Info Function Failed, "
-              "Communication error)\n");
+              "Communication error (no reply within 500 ms))\n");
 
     ASSERT_TRUE(sim.Command("clear"));
     ASSERT_TRUE(sim.Command("fault length +1 *"));
@@ -73,7 +75,7 @@ TEST_P(DeviceE2E, AControllerThatDoesNotAnswerFailsInOneLine) {
     EXPECT_EQ(
         wrong.Err,
         "ryvorn-cli: identify: the reply to the id code request has the wrong length (System Info Function "
-        "Failed, Data error)\n");
+        "Failed, Data error (reply of 7 bytes, expected 6))\n");
 
     ASSERT_TRUE(sim.Command("clear"));
     const auto again = Cli({"identify"});
@@ -108,7 +110,8 @@ TEST_P(DeviceE2E, EthernetSettingsAreReadAndWritten) {
     EXPECT_NE(absent.ExitCode, 0);
     EXPECT_EQ(absent.Out, "");
     EXPECT_EQ(absent.Err,
-              "ryvorn-cli: ethernet: Ethernet Interface. Unknown Command Failed, Communication error\n");
+              "ryvorn-cli: ethernet: Ethernet Interface. Unknown Command Failed, Communication error (" + NoReply() +
+                  ")\n");
 }
 
 TEST_P(DeviceE2E, PassphraseIsReadAndSet) {

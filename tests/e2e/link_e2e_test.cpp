@@ -62,7 +62,8 @@ TEST_P(LinkE2E, AFailedRequestNamesItsResult) {
     const auto r = RunCli(With(Link(), {"raw", "5D"}));
     EXPECT_NE(r.ExitCode, 0);
     EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "ryvorn-cli: raw: request failed: result 1 (no valid reply)\n");
+    EXPECT_EQ(r.Err, std::string("ryvorn-cli: raw: request failed: result 1 (no valid reply: ") +
+                         (Serial() ? "reply from another address" : "no reply within 1000 ms") + ")\n");
     const auto again = RunCli(With(Link(), {"raw", "5D"}));
     EXPECT_EQ(again.ExitCode, 0) << again.Err;
 }
@@ -130,7 +131,7 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
     };
     const Case cases[] = {
         {With(sim.SerialOptions(), {"--address", "9", "raw", "5D"}), 1,
-         "ryvorn-cli: raw: request failed: result 1 (no valid reply)\n"},
+         "ryvorn-cli: raw: request failed: result 1 (no valid reply: no reply within 200 ms)\n"},
         {With(sim.SerialOptions(), {"raw", "5G"}), 2, "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
         {{"raw", "5D"}, 2, "ryvorn-cli: no link: give --serial PATH or --udp IPV4 before the subcommand\n"},
         {{"--serial", "/dev/ryvorn-none", "raw", "5D"}, 1, "ryvorn-cli: cannot open serial port /dev/ryvorn-none\n"},

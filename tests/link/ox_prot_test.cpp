@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <future>
+#include <mutex>
 #include <thread>
 
 #include "link/oxc_func.h"
@@ -30,6 +33,23 @@ struct ProtFixture : ::testing::Test {
         ASSERT_TRUE(prot->Running());
     }
 
+    // Frames the controller has received, waited for on its own notification.
+    std::mutex frameMutex;
+    std::condition_variable frameSeen;
+    uint64_t frames = 0;
+
+    void CountFrames() {
+        line.Line().OnFrame = [this](uint8_t, std::span<const uint8_t>) {
+            std::lock_guard lock(frameMutex);
+            ++frames;
+            frameSeen.notify_all();
+        };
+    }
+    bool WaitForFrames(uint64_t n) {
+        std::unique_lock lock(frameMutex);
+        return frameSeen.wait_for(lock, std::chrono::seconds(30), [&] { return frames >= n; });
+    }
+
     void Fault(const std::string& text) {
         std::string error;
         auto f = sim::ParseFault(text, error);
@@ -37,7 +57,9 @@ struct ProtFixture : ::testing::Test {
         faults.Add(*f);
     }
 
-    static Bytes Reply(const TOXcFunc& f) { return Bytes(f.Payload().begin(), f.Payload().begin() + f.ReplyLength()); }
+    static Bytes Reply(const TOXcFunc& f) {
+        return Bytes(f.Payload().begin(), f.Payload().begin() + f.ReplyLength());
+    }
 };
 
 TEST_F(ProtFixture, NotReadyRepliesSendTheRequestAgain) {
@@ -103,8 +125,9 @@ TEST_F(ProtFixture, ConcurrentCallersEachGetTheirOwnReply) {
                 f.SetCommand1(sim::SimEcho::Interface);
                 f.AddByte(static_cast<uint8_t>(t));
                 f.AddWord(i);
-                if (f.Execute(prot.get()) != oxOk || Reply(f) != Bytes{sim::SimEcho::Interface, static_cast<uint8_t>(t), 0,
-                                                                      static_cast<uint8_t>(i)}) {
+                if (f.Execute(prot.get()) != oxOk ||
+                    Reply(f) !=
+                        Bytes{sim::SimEcho::Interface, static_cast<uint8_t>(t), 0, static_cast<uint8_t>(i)}) {
                     ++mismatches;
                 }
             }
@@ -116,12 +139,13 @@ TEST_F(ProtFixture, ConcurrentCallersEachGetTheirOwnReply) {
 }
 
 TEST_F(ProtFixture, PauseWaitsForTheRequestInFlightAndHoldsTheQueue) {
+    CountFrames();
     Fault("delay 100");
     TOXcFunc first;
     first.SetCommand1(0x5D);
     std::thread caller([&] { EXPECT_EQ(first.Execute(prot.get()), oxOk); });
     // Wait until the request is on its way, then pause: the pause must not cut it.
-    while (line.Line().FramesReceived() == 0) std::this_thread::yield();
+    ASSERT_TRUE(WaitForFrames(1));
     ASSERT_TRUE(prot->Pause(true));
     caller.join();
     EXPECT_EQ(Reply(first), (Bytes{0x5D, 0x06, 0x17}));
@@ -142,6 +166,7 @@ TEST_F(ProtFixture, PauseWaitsForTheRequestInFlightAndHoldsTheQueue) {
 }
 
 TEST_F(ProtFixture, StopFailsEveryQueuedRequest) {
+    CountFrames();
     Fault("delay 150");
     constexpr int Callers = 3;
     std::vector<int> results(Callers, -1);
@@ -153,7 +178,7 @@ TEST_F(ProtFixture, StopFailsEveryQueuedRequest) {
             results[static_cast<size_t>(i)] = f.Execute(prot.get());
         });
     }
-    while (line.Line().FramesReceived() == 0) std::this_thread::yield();
+    ASSERT_TRUE(WaitForFrames(1));
     prot->Stop();
     for (auto& t : threads) t.join();
     // The request in flight completes; the ones still queued are not sent at all.
@@ -164,6 +189,55 @@ TEST_F(ProtFixture, StopFailsEveryQueuedRequest) {
     TOXcFunc late;
     late.SetCommand1(0x5D);
     EXPECT_EQ(late.Execute(prot.get()), oxNotCompleted);
+}
+
+TEST_F(ProtFixture, AQueuedRequestOfAPausedThreadGivesUpWithinItsBound) {
+    // A paused (or stuck) protocol thread must not hold its callers for ever: the worker,
+    // Stop and the application's exit all wait on them.
+    ASSERT_TRUE(prot->Pause(true));
+    TOXcFunc f;
+    f.SetCommand1(0x5D);
+    auto result = std::async(std::launch::async, [&] { return f.Execute(prot.get()); });
+    const auto bound = TOXcFunc::WaitBound(prot->DefaultTimeout(), prot->Protocol()->Retries());
+    // Generous on a loaded machine; the point is that it ends at all.
+    ASSERT_EQ(result.wait_for(bound + std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(result.get(), oxWaitFailed);
+    EXPECT_EQ(f.LastFault().Fault, TLinkFault::WaitBound);
+    EXPECT_EQ(f.FaultText(), "no completion within " + std::to_string(bound.count()) + " ms");
+
+    // It was taken off the queue: resuming sends nothing for it, and the line works.
+    ASSERT_TRUE(prot->Pause(false));
+    f.SetCommand1(0x5A);
+    EXPECT_EQ(f.Execute(prot.get()), oxOk);
+    EXPECT_EQ(line.Line().FramesReceived(), 1u);
+}
+
+TEST_F(ProtFixture, AFailedRequestKeepsItsReason) {
+    struct Case {
+        const char* fault;
+        TOxExecResult result;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"silence", oxNoReply, "no reply within 200 ms"},
+        {"badsum", oxNoReply, "bad checksum"},
+        {"wrongaddr", oxNoReply, "reply from another address"},
+        {"badescape", oxNoReply, "bad framing"},
+        {"oversize 515", oxNoReply, "reply too long"},
+        {"notready 60", oxNoReply, "controller not ready after 50 resends"},
+    };
+    TOXcFunc f;
+    for (const Case& c : cases) {
+        Fault(c.fault);
+        f.SetCommand1(0x5D);
+        EXPECT_EQ(f.Execute(prot.get()), c.result) << c.fault;
+        EXPECT_EQ(f.FaultText(), c.reason) << c.fault;
+        faults.Clear();
+    }
+    f.SetCommand1(0x5D);
+    EXPECT_EQ(f.Execute(prot.get()), oxOk);
+    EXPECT_EQ(f.LastFault().Fault, TLinkFault::None);
+    EXPECT_EQ(f.FaultText(), "");
 }
 
 TEST_F(ProtFixture, QueuedRequestsDoNotWaitForAWakeUp) {
