@@ -42,8 +42,8 @@ std::string Hex(std::span<const uint8_t> bytes) {
 std::string DateText(const TDateTime& t) {
     if (!t.IsSet()) return "no date";
     char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour, t.Minute,
-                  t.Second);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.Year, t.Month, t.Day, t.Hour,
+                  t.Minute, t.Second);
     return text;
 }
 
@@ -94,7 +94,8 @@ const MonitorKind Kinds[] = {
          }
          return s;
      }},
-    {"indicators", TModuleSlot::Indicator, [](TOxSbcModule& m) { As<TOxSbcIndicatorModule>(m).InfoRequest = true; },
+    {"indicators", TModuleSlot::Indicator,
+     [](TOxSbcModule& m) { As<TOxSbcIndicatorModule>(m).InfoRequest = true; },
      [](TOxSbcModule& m, uint8_t function) -> std::string {
          auto& ind = As<TOxSbcIndicatorModule>(m);
          if (function == ofInfo) {
@@ -147,7 +148,8 @@ const MonitorKind Kinds[] = {
          std::string s = "pending";
          for (size_t i = 0; i < d.Slots.size(); ++i) {
              if (!(d.ReturnedMask & (1u << i))) continue;
-             s += " #" + std::to_string(d.Slots[i].Index) + "=" + ValToStr(d.Slots[i].Value, d.Slots[i].Decimals(), 0);
+             s += " #" + std::to_string(d.Slots[i].Index) + "=" +
+                  ValToStr(d.Slots[i].Value, d.Slots[i].Decimals(), 0);
          }
          return s;
      }},
@@ -190,7 +192,9 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
     auto seconds = std::make_shared<double>(5);
     auto* monitor = app.add_subcommand("monitor", "Poll the controller with the worker thread for a while");
     monitor->add_option("kinds", *kinds, "What to poll: " + KindNames());
-    monitor->add_option("--seconds", *seconds, "How long to poll")->default_val(5)->check(CLI::Range(0.1, 86400.0));
+    monitor->add_option("--seconds", *seconds, "How long to poll")
+        ->default_val(5)
+        ->check(CLI::Range(0.1, 86400.0));
     monitor->footer(
         "Runs the worker thread as the application does: it identifies the controller, probes the\n"
         "System Interface every 2 s, and serves the request flags of the named kinds (with no kind:\n"
@@ -203,7 +207,8 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
         std::vector<const MonitorKind*> chosen;
         for (const auto& name : *kinds) {
             const MonitorKind* kind = FindKind(name);
-            if (!kind) return ctx.Fail("monitor: unknown kind '" + name + "' (kinds: " + KindNames() + ")", 2);
+            if (!kind)
+                return ctx.Fail("monitor: unknown kind '" + name + "' (kinds: " + KindNames() + ")", 2);
             chosen.push_back(kind);
         }
         TLink* link = ctx.Link();
@@ -213,7 +218,8 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
         std::atomic<uint64_t> failures{0};
         auto print = [&session](std::string line) {
             // Printed on the main thread, in the order the worker reported.
-            session.Invoker().Post([line = std::move(line)] { std::printf("%s\n", line.c_str()), std::fflush(stdout); });
+            session.Invoker().Post(
+                [line = std::move(line)] { std::printf("%s\n", line.c_str()), std::fflush(stdout); });
         };
         device.SetOnIdentified([&](TOxSbcDevice& d) {
             d.SetIdentifyNeeded(false);
@@ -248,12 +254,14 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
             if (TOxSbcModule* module = device.ControllerModule(kind->Slot)) kind->Arm(*module);
         }
         session.Start();
-        session.WaitFor([] { return false; }, std::chrono::milliseconds(static_cast<int64_t>(*seconds * 1000)));
+        session.WaitFor([] { return false; },
+                        std::chrono::milliseconds(static_cast<int64_t>(*seconds * 1000)));
         session.Stop();
         session.Invoker().RunPending();
         std::printf("cycles: %llu requests: %llu failures: %llu\n",
                     static_cast<unsigned long long>(session.Worker().Cycles()),
-                    static_cast<unsigned long long>(device.Exchanges()), static_cast<unsigned long long>(failures.load()));
+                    static_cast<unsigned long long>(device.Exchanges()),
+                    static_cast<unsigned long long>(failures.load()));
     });
 }
 

@@ -6,12 +6,9 @@ namespace ryvorn {
 bool TReplyRule::Matches(const TOXcFunc& reply) const {
     const uint16_t n = reply.ReplyLength();
     switch (Kind) {
-        case Form::Exactly:
-            return n == Length || (OrLength != 0 && n == OrLength);
-        case Form::AtLeast:
-            return n >= Length;
-        case Form::Acknowledge:
-            return reply.ReplyIs('U');
+        case Form::Exactly: return n == Length || (OrLength != 0 && n == OrLength);
+        case Form::AtLeast: return n >= Length;
+        case Form::Acknowledge: return reply.ReplyIs('U');
     }
     return false;
 }
@@ -22,10 +19,8 @@ std::string TReplyRule::Mismatch(const TOXcFunc& reply) const {
         case Form::Exactly:
             return got + ", expected " + std::to_string(Length) +
                    (OrLength != 0 ? " or " + std::to_string(OrLength) : std::string());
-        case Form::AtLeast:
-            return got + ", expected at least " + std::to_string(Length);
-        case Form::Acknowledge:
-            return got + ", expected the acknowledgement \"U\"";
+        case Form::AtLeast: return got + ", expected at least " + std::to_string(Length);
+        case Form::Acknowledge: return got + ", expected the acknowledgement \"U\"";
     }
     return got;
 }
@@ -34,9 +29,7 @@ TOxModule::TOxModule(int32_t address, TOXProt* protocol) : Request_(address, 0),
 
 TOxModule::~TOxModule() = default;
 
-bool TOxModule::IsAlive() const {
-    return Alive_ != 0;
-}
+bool TOxModule::IsAlive() const { return Alive_ != 0; }
 
 void TOxModule::MarkAlive(bool alive) {
     if (alive) {
@@ -47,13 +40,9 @@ void TOxModule::MarkAlive(bool alive) {
     if (counter > 0) Alive_ = static_cast<uint8_t>(counter - 1);
 }
 
-void TOxModule::Process() {
-    MarkAlive(true);
-}
+void TOxModule::Process() { MarkAlive(true); }
 
-std::vector<std::string> TOxModule::DiagnosticLines() const {
-    return {Name_};
-}
+std::vector<std::string> TOxModule::DiagnosticLines() const { return {Name_}; }
 
 bool TOxModule::Exchange(const TOxExchange& exchange) {
     const TOxExecResult result = Request_.Execute(Protocol_, exchange.Timeout);

@@ -36,13 +36,9 @@ struct TReplyRule {
 constexpr TReplyRule ReplyExactly(uint16_t length, uint16_t orLength = 0) {
     return {TReplyRule::Form::Exactly, length, orLength, false};
 }
-constexpr TReplyRule ReplyAtLeast(uint16_t length) {
-    return {TReplyRule::Form::AtLeast, length, 0, false};
-}
+constexpr TReplyRule ReplyAtLeast(uint16_t length) { return {TReplyRule::Form::AtLeast, length, 0, false}; }
 // The single byte "U" of a command that only acknowledges; "S" reports busy.
-constexpr TReplyRule ReplyAcknowledge() {
-    return {TReplyRule::Form::Acknowledge, 1, 0, true};
-}
+constexpr TReplyRule ReplyAcknowledge() { return {TReplyRule::Form::Acknowledge, 1, 0, true}; }
 
 // What one exchange of a module operation needs besides its payload and its parser.
 struct TOxExchange {

@@ -23,9 +23,7 @@ TOXProt::~TOXProt() {
     if (Protocol_) Protocol_->Close();
 }
 
-bool TOXProt::LinkOpen() const {
-    return Protocol_ && Protocol_->IsOpen();
-}
+bool TOXProt::LinkOpen() const { return Protocol_ && Protocol_->IsOpen(); }
 
 bool TOXProt::Start() {
     if (Running_ || !Protocol_) return Running_;

@@ -10,9 +10,7 @@ namespace ryvorn {
 
 TOxUdp::TOxUdp(TComUdp* medium) : TBaseProtocol(medium), Udp_(medium) {}
 
-bool TOxUdp::Open() {
-    return Udp_ && Udp_->Open(512, 512);
-}
+bool TOxUdp::Open() { return Udp_ && Udp_->Open(512, 512); }
 
 bool TOxUdp::BuildFrame(const uint8_t* payload, uint16_t length) {
     if (length > MaxPayload) return false;
@@ -76,9 +74,7 @@ void TOxUdp::GetReply(uint8_t* destination, uint16_t& length) {
     std::copy_n(ReceiveFrame_.begin() + HeaderLength, length, destination);
 }
 
-bool TOxUdp::Transact() {
-    return TransactAttempts(std::max<int>(1, Retries_));
-}
+bool TOxUdp::Transact() { return TransactAttempts(std::max<int>(1, Retries_)); }
 
 void TOxUdp::FlushLog() {
     // No frame log is collected; the line carries the time stamp only.

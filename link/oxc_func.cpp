@@ -10,20 +10,13 @@ namespace ryvorn {
 
 const char* ExecResultText(int result) {
     switch (result) {
-        case oxOk:
-            return "reply received";
-        case oxNoReply:
-            return "no valid reply";
-        case oxNotCompleted:
-            return "the request was not completed";
-        case oxNoProtocol:
-            return "no protocol thread";
-        case oxWaitFailed:
-            return "waiting for completion failed";
-        case oxLinkClosed:
-            return "the link is not open";
-        default:
-            return "unknown result";
+        case oxOk: return "reply received";
+        case oxNoReply: return "no valid reply";
+        case oxNotCompleted: return "the request was not completed";
+        case oxNoProtocol: return "no protocol thread";
+        case oxWaitFailed: return "waiting for completion failed";
+        case oxLinkClosed: return "the link is not open";
+        default: return "unknown result";
     }
 }
 
@@ -137,9 +130,7 @@ TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     return Result_ = oxOk;
 }
 
-uint8_t TOXcFunc::ByteAt(size_t position) const {
-    return position < ReplyLength_ ? Payload_[position] : 0;
-}
+uint8_t TOXcFunc::ByteAt(size_t position) const { return position < ReplyLength_ ? Payload_[position] : 0; }
 
 uint8_t TOXcFunc::GetByte() {
     const uint8_t b = ByteAt(ReadPosition_);
@@ -147,27 +138,21 @@ uint8_t TOXcFunc::GetByte() {
     return b;
 }
 
-int8_t TOXcFunc::GetSignedByte() {
-    return static_cast<int8_t>(GetByte());
-}
+int8_t TOXcFunc::GetSignedByte() { return static_cast<int8_t>(GetByte()); }
 
 uint16_t TOXcFunc::GetWord() {
     const uint16_t hi = GetByte();
     return static_cast<uint16_t>((hi << 8) | GetByte());
 }
 
-int16_t TOXcFunc::GetSignedWord() {
-    return static_cast<int16_t>(GetWord());
-}
+int16_t TOXcFunc::GetSignedWord() { return static_cast<int16_t>(GetWord()); }
 
 uint32_t TOXcFunc::GetLong() {
     const uint32_t hi = GetWord();
     return (hi << 16) | GetWord();
 }
 
-int32_t TOXcFunc::GetSignedLong() {
-    return static_cast<int32_t>(GetLong());
-}
+int32_t TOXcFunc::GetSignedLong() { return static_cast<int32_t>(GetLong()); }
 
 std::string TOXcFunc::GetString() {
     std::string text;
@@ -191,12 +176,8 @@ void TOXcFunc::Scramble(TEncrypt* scrambler, uint16_t length) {
     for (size_t i = 2; i <= last; ++i) Payload_[i] = scrambler->Process(Payload_[i]);
 }
 
-void TOXcFunc::EncryptRequest(TEncrypt* scrambler) {
-    Scramble(scrambler, Length_);
-}
+void TOXcFunc::EncryptRequest(TEncrypt* scrambler) { Scramble(scrambler, Length_); }
 
-void TOXcFunc::EncryptReply(TEncrypt* scrambler) {
-    Scramble(scrambler, ReplyLength_);
-}
+void TOXcFunc::EncryptReply(TEncrypt* scrambler) { Scramble(scrambler, ReplyLength_); }
 
 }  // namespace ryvorn

@@ -15,9 +15,7 @@ using dle::STX;
 
 TVArnel::TVArnel(TComMedium* medium) : TBaseProtocol(medium) {}
 
-bool TVArnel::Open() {
-    return Medium_ && Medium_->Open(512, 512);
-}
+bool TVArnel::Open() { return Medium_ && Medium_->Open(512, 512); }
 
 bool TVArnel::BuildFrame(const uint8_t* payload, uint16_t length) {
     if (length > MaxPayload) return false;
@@ -41,19 +39,14 @@ namespace {
 TLinkFault FaultOf(DleFrameDecoder::Fault fault) {
     using F = DleFrameDecoder::Fault;
     switch (fault) {
-        case F::WrongAddress:
-            return TLinkFault::WrongAddress;
-        case F::Oversize:
-            return TLinkFault::Oversize;
-        case F::Checksum:
-            return TLinkFault::BadChecksum;
-        case F::None:
-            return TLinkFault::NoReply;
+        case F::WrongAddress: return TLinkFault::WrongAddress;
+        case F::Oversize: return TLinkFault::Oversize;
+        case F::Checksum: return TLinkFault::BadChecksum;
+        case F::None: return TLinkFault::NoReply;
         case F::BadStart:
         case F::BadAddressEscape:
         case F::BadEscape:
-        case F::Empty:
-            return TLinkFault::BadFraming;
+        case F::Empty: return TLinkFault::BadFraming;
     }
     return TLinkFault::BadFraming;
 }
@@ -200,8 +193,6 @@ void TVArnel::Reset() {
     PendingPos_ = PendingLen_ = 0;
 }
 
-bool TVArnel::Transact() {
-    return TransactAttempts(NoHandshake_ ? std::max<int>(1, Retries_) : 1);
-}
+bool TVArnel::Transact() { return TransactAttempts(NoHandshake_ ? std::max<int>(1, Retries_) : 1); }
 
 }  // namespace ryvorn

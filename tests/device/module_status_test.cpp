@@ -56,7 +56,8 @@ TEST(ModuleStatus, StatusTextsAndTheReportLine) {
     EXPECT_EQ(FailureReport("Ethernet Interface.", ofRead, TOxModuleStatus::CommunicationError),
               "Ethernet Interface. Read Function Failed, Communication error");
     // The link's reason follows the Part's own text.
-    EXPECT_EQ(FailureReport("I/O Interface", ofQuery, TOxModuleStatus::CommunicationError, "no reply within 200 ms"),
+    EXPECT_EQ(FailureReport("I/O Interface", ofQuery, TOxModuleStatus::CommunicationError,
+                            "no reply within 200 ms"),
               "I/O Interface Query Function Failed, Communication error (no reply within 200 ms)");
 }
 

@@ -66,8 +66,9 @@ TEST_P(DataE2E, IoIsReadAndSwitchedByNumber) {
     ASSERT_TRUE(sim.Command("fault silence *"));
     r = Cli({"io"});
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, std::string("ryvorn-cli: io: I/O Interface Info Function Failed, Communication error (") +
-                         (GetParam() ? "no reply within 200 ms" : "no reply within 1000 ms") + ")\n");
+    EXPECT_EQ(r.Err,
+              std::string("ryvorn-cli: io: I/O Interface Info Function Failed, Communication error (") +
+                  (GetParam() ? "no reply within 200 ms" : "no reply within 1000 ms") + ")\n");
 }
 
 TEST_P(DataE2E, IndicatorsShowTheirReadingsAndWhatCame) {

@@ -110,8 +110,8 @@ TEST_P(DeviceE2E, EthernetSettingsAreReadAndWritten) {
     EXPECT_NE(absent.ExitCode, 0);
     EXPECT_EQ(absent.Out, "");
     EXPECT_EQ(absent.Err,
-              "ryvorn-cli: ethernet: Ethernet Interface. Unknown Command Failed, Communication error (" + NoReply() +
-                  ")\n");
+              "ryvorn-cli: ethernet: Ethernet Interface. Unknown Command Failed, Communication error (" +
+                  NoReply() + ")\n");
 }
 
 TEST_P(DeviceE2E, PassphraseIsReadAndSet) {

@@ -30,7 +30,8 @@ struct LinkE2E : ::testing::TestWithParam<bool> {
         EXPECT_TRUE(sim.Command("clear"));  // also reads the log lines up to here
         const auto& lines = sim.Process().Lines();
         return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.rfind("rx ", 0) == 0 && l.size() >= hex.size() && l.compare(l.size() - hex.size(), hex.size(), hex) == 0 &&
+            return l.rfind("rx ", 0) == 0 && l.size() >= hex.size() &&
+                   l.compare(l.size() - hex.size(), hex.size(), hex) == 0 &&
                    l[l.size() - hex.size() - 1] == ' ';
         }));
     }
@@ -132,9 +133,12 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
     const Case cases[] = {
         {With(sim.SerialOptions(), {"--address", "9", "raw", "5D"}), 1,
          "ryvorn-cli: raw: request failed: result 1 (no valid reply: no reply within 200 ms)\n"},
-        {With(sim.SerialOptions(), {"raw", "5G"}), 2, "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
+        {With(sim.SerialOptions(), {"raw", "5G"}), 2,
+         "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
         {{"raw", "5D"}, 2, "ryvorn-cli: no link: give --serial PATH or --udp IPV4 before the subcommand\n"},
-        {{"--serial", "/dev/ryvorn-none", "raw", "5D"}, 1, "ryvorn-cli: cannot open serial port /dev/ryvorn-none\n"},
+        {{"--serial", "/dev/ryvorn-none", "raw", "5D"},
+         1,
+         "ryvorn-cli: cannot open serial port /dev/ryvorn-none\n"},
         {{"--udp", "10.1", "raw", "5D"}, 1, "ryvorn-cli: not an IPv4 address: 10.1\n"},
     };
     for (const auto& c : cases) {
