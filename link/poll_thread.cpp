@@ -36,9 +36,14 @@ void TPollThread::RequestStop() {
 }
 
 void TPollThread::Stop() {
+    if (IsCurrent()) {
+        // The callback may run before Start has stored the thread object, so the poll
+        // thread only signals, and leaves Thread_ to the controlling thread.
+        RequestStop();
+        return;
+    }
     if (!Thread_.joinable()) return;
     RequestStop();
-    if (IsCurrent()) return;  // joined later, from another thread
     Thread_.join();
     Id_ = std::thread::id{};
     ::close(StopFd_.exchange(-1));
