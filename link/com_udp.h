@@ -4,27 +4,30 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
-#include <thread>
 
 #include "link/byte_queue.h"
 #include "link/com_medium.h"
+#include "link/poll_thread.h"
 
 namespace ryvorn {
 
 // The UDP transport: datagrams become a byte queue that the datagram protocol reads
 // like a serial port, and DataEvent is signalled for each one.
 //
-// Datagrams are taken from the socket by whoever looks at the queue (Read, GetRxdQue,
-// Purge, WaitForData), so a waiting protocol is woken by the socket itself, with no
-// thread in between. Only while a datagram hook is installed (the network search) does
-// a receive thread of its own deliver datagrams as they arrive.
+// Without a datagram hook, datagrams are taken from the socket by whoever looks at the
+// queue (Read, GetRxdQue, Purge, WaitForData), so a waiting protocol is woken by the
+// socket itself, with no thread in between. While a hook is installed (the network
+// search) a receive thread of its own is the only reader of the socket: it runs the
+// hook and queues the rest, and the readers of the queue wait for it.
 class TComUdp : public TComMedium {
-public:
+  public:
     static constexpr uint16_t DefaultPort = 6768;
     // A datagram is at most the 4-byte header and a 512-byte payload.
     static constexpr size_t MaxDatagram = 4 + 512;
@@ -64,42 +67,83 @@ public:
     bool Broadcast() const { return Broadcast_; }
 
     // Whole datagrams go to the hook instead of the queue while Broadcast is set
-    // (search). The hook runs on the receive thread (or on a thread reading the queue)
-    // and must not set the hook itself. Removing it waits for a call in progress.
+    // (search). The hook runs on the receive thread only, with none of the transport's
+    // locks held, so it may take its own lock and call Write, SetRemoteHost, Purge or
+    // SetDatagramHook, and other threads holding that lock may call them too.
+    //
+    // Installing waits for a read of the socket in progress on another thread (at most
+    // that read's time-out), so that from then on only the receive thread reads it.
+    // Removing stops and joins the receive thread: once SetDatagramHook(nullptr)
+    // returns, the hook is not called again. The remover must therefore not hold a lock
+    // that the hook takes. Removed from inside the hook, the removal takes effect when
+    // the hook returns, and the thread hands the socket back to the readers itself.
+    // The hook must not Open or Close the transport.
     void SetDatagramHook(DatagramHook hook);
     // Called when the local port is taken; the application shows the message on its
     // main thread.
     void SetPortInUseHandler(PortInUseHandler handler) { PortInUse_ = std::move(handler); }
 
     // One datagram as it arrived from sender: to the hook, the queue or nowhere, and
-    // DataEvent is signalled. The readers of the socket call it; tests and fuzzers call
-    // it directly.
+    // DataEvent is signalled. For tests and fuzzers: the hook, if any, runs on the
+    // calling thread.
     void ReceiveDatagram(const uint8_t* data, size_t length, const std::string& sender);
 
     // Datagrams dropped because they were longer than a reply can be.
     uint64_t OversizeDropped() const { return OversizeDropped_; }
 
-private:
-    enum class TTake { Datagram, None, Error };
+  private:
+    // Hooked: the receive thread reads the socket, so this reader did not.
+    enum class TTake { Datagram, None, Error, Hooked };
+    // One datagram read from the socket: an oversize one (counted) and a read error
+    // arrive as empty ones; a read error has no sender.
+    struct TReceived {
+        // One byte more than a datagram may hold, so that an oversize one is recognised.
+        std::array<uint8_t, MaxDatagram + 1> Data{};
+        size_t Length = 0;
+        std::optional<uint32_t> Sender;  // IPv4 address, network order
+    };
+    std::string OpenSocket();  // the port-in-use message, or empty; under ControlMutex_
+    void CloseSocket();        // under ControlMutex_
+    TTake ReceiveOne(int fd, int flags, TReceived& out);
     // Reads one datagram from the socket (recvfrom flags: MSG_DONTWAIT or 0 to block
-    // within the socket's receive time-out) and delivers it.
+    // within the socket's receive time-out) and queues it; the readers of the queue
+    // call it, under DrainMutex_.
     TTake TakeOne(int fd, int flags);
     // Takes the datagrams waiting in the socket (at most max); true when there was one.
+    // Does nothing while the receive thread reads the socket.
     bool Drain(size_t max = SIZE_MAX);
     // Blocks for one datagram at most `left`.
     TTake ReceiveWithin(int fd, std::chrono::milliseconds left);
-    // A datagram from the socket; sender is the IPv4 address in network order.
-    void ReceiveFrom(const uint8_t* data, size_t length, uint32_t sender);
-    void StartHookThread();
-    void StopHookThread();
-    void HookLoop(int fd, int stopFd);
+    // Blocks until the receive thread queues something or stops, or the deadline.
+    void WaitForQueue(std::chrono::steady_clock::time_point deadline);
+    // A datagram for the queue; sender is the IPv4 address in network order, none for a
+    // read error (counted as an empty datagram).
+    void QueueFrom(const uint8_t* data, size_t length, std::optional<uint32_t> sender);
+
+    // The receive thread, which exists while a hook is installed and the socket open.
+    // Both run under ControlMutex_.
+    void StartReceiveThread();
+    void StopReceiveThread();
+    // Runs on the receive thread whenever the socket is readable.
+    void ReceiveReady(int fd);
+    // One datagram on the receive thread: to the hook (called with no lock held) or
+    // the queue.
+    void HandOver(const uint8_t* data, size_t length, std::optional<uint32_t> sender);
+    // Marks who reads the socket: the receive thread (true) or the readers of the queue.
+    void SetHookReader(bool on);
 
     std::atomic<int> Fd_{-1};
-    int StopFd_ = -1;
-    std::thread HookThread_;
-    std::mutex DrainMutex_;  // one reader of the socket at a time keeps datagrams in order
+    // Serialises Open, Close and the start and stop of the receive thread; held while
+    // the receive thread is joined, never by the receive thread itself.
+    std::mutex ControlMutex_;
+    TPollThread ReceiveThread_;
+    // The hook was removed from inside itself: the receive thread ends after this batch.
+    std::atomic<bool> RetireReceiveThread_{false};
+    std::mutex DrainMutex_;         // one reader of the socket at a time keeps datagrams in order
     int64_t ReceiveTimeoutMs_ = 0;  // SO_RCVTIMEO as set on the socket (0: never set); under DrainMutex_
-    std::atomic<bool> HookRunning_{false};  // the receive thread reads the socket
+    // The receive thread reads the socket. Written holding DrainMutex_ and Lock_, so
+    // that either lock gives a stable view.
+    std::atomic<bool> HookReader_{false};
 
     mutable std::mutex Lock_;  // guards the queue and the remote endpoint
     TByteQueue Queue_;
@@ -107,7 +151,8 @@ private:
     uint32_t RemoteAddress_ = 0;  // RemoteHost_ parsed, network order
     bool RemoteValid_ = false;
     uint16_t RemotePort_ = DefaultPort;
-    std::mutex HookMutex_;  // guards the hook and is held while it runs
+    std::condition_variable QueueFilled_;  // with Lock_: data queued or the receive thread stopped
+    std::mutex HookMutex_;                 // guards the hook; never held while it runs
     DatagramHook Hook_;
 
     std::array<uint8_t, MaxDatagram> TransmitBuffer_{};

@@ -4,12 +4,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace ryvorn::sim {
 
@@ -79,52 +79,33 @@ bool SimPty::Open(std::string& error) {
     ::cfmakeraw(&t);
     ::tcsetattr(Slave_, TCSANOW, &t);
     ::fcntl(Master_, F_SETFL, ::fcntl(Master_, F_GETFL) | O_NONBLOCK);
-    StopFd_ = ::eventfd(0, EFD_CLOEXEC);
     return true;
 }
 
 void SimPty::Start() {
-    Thread_ = std::thread([this] { Run(); });
+    if (Master_ >= 0) Receiver_.Start(Master_, [this](short revents) { ReceiveBytes(revents); });
 }
 
 void SimPty::Stop() {
-    if (!Thread_.joinable()) return;
-    const uint64_t one = 1;
-    if (::write(StopFd_, &one, sizeof one) < 0) return;
-    Thread_.join();
-    ::close(StopFd_);
-    StopFd_ = -1;
+    Receiver_.Stop();
 }
 
-void SimPty::Run() {
+void SimPty::ReceiveBytes(short revents) {
+    // A hang-up alone (no slave open besides ours is normal) carries nothing to read;
+    // the poll thread pauses before it looks again.
+    if (!(revents & POLLIN)) return;
     using Clock = std::chrono::steady_clock;
-    const auto byteTime = [this] { return std::chrono::microseconds(Baud_ ? 10'000'000 / Baud_ : 0); };
+    const auto byteTime = std::chrono::microseconds(Baud_ ? 10'000'000 / Baud_ : 0);
     uint8_t buffer[1024];
-    // When the bytes of the request being received began to arrive.
-    Clock::time_point frameStart = Clock::now();
-    size_t frameBytes = 0;
-    for (;;) {
-        pollfd p[2] = {{Master_, POLLIN, 0}, {StopFd_, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (p[1].revents) return;
-        if (!(p[0].revents & POLLIN)) {
-            // No slave open besides ours is normal; anything else, wait a little.
-            ::poll(nullptr, 0, 10);
-            continue;
-        }
-        const ssize_t n = ::read(Master_, buffer, sizeof buffer);
-        if (n <= 0) continue;
-        if (frameBytes == 0) frameStart = Clock::now();
-        frameBytes += static_cast<size_t>(n);
-        const auto replies = Line_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
-        for (const auto& r : replies) {
-            // At a paced baud rate the request itself takes its wire time first.
-            Send(r, frameStart + byteTime() * static_cast<int64_t>(frameBytes));
-            frameBytes = 0;
-        }
+    const ssize_t n = ::read(Master_, buffer, sizeof buffer);
+    if (n <= 0) return;
+    if (FrameBytes_ == 0) FrameStart_ = Clock::now();
+    FrameBytes_ += static_cast<size_t>(n);
+    const auto replies = Line_.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)));
+    for (const auto& r : replies) {
+        // At a paced baud rate the request itself takes its wire time first.
+        Send(r, FrameStart_ + byteTime * static_cast<int64_t>(FrameBytes_));
+        FrameBytes_ = 0;
     }
 }
 

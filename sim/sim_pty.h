@@ -2,10 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "link/poll_thread.h"
 #include "sim/sim_serial_line.h"
 
 namespace ryvorn::sim {
@@ -14,7 +15,7 @@ namespace ryvorn::sim {
 // The simulator keeps a slave descriptor of its own open, so that the tool can close
 // and reopen the port (its line reset) without the master seeing a hang-up.
 class SimPty {
-public:
+  public:
     SimPty(SimController& controller, SimFaults& faults, std::vector<uint8_t> addresses);
     ~SimPty();
 
@@ -29,17 +30,21 @@ public:
     std::function<void(const std::string&)> Log;
     SimSerialLine& Line() { return Line_; }
 
-private:
-    void Run();
+  private:
+    // Runs on the receive thread when the master is readable or hung up.
+    void ReceiveBytes(short revents);
     void Send(const WireReply& reply, std::chrono::steady_clock::time_point earliest);
 
     SimSerialLine Line_;
     int Master_ = -1;
     int Slave_ = -1;
-    int StopFd_ = -1;
     std::string SlavePath_;
     uint32_t Baud_ = 0;
-    std::thread Thread_;
+    // When the bytes of the request being received began to arrive, and how many came;
+    // the receive thread's own.
+    std::chrono::steady_clock::time_point FrameStart_{};
+    size_t FrameBytes_ = 0;
+    TPollThread Receiver_;
 };
 
 }  // namespace ryvorn::sim

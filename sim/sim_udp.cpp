@@ -3,13 +3,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "sim/sim_serial_line.h"
 
@@ -51,39 +50,24 @@ bool SimUdp::Open(const std::string& host, uint16_t port, std::string& error) {
         ::close(ForeignFd_);
         ForeignFd_ = -1;
     }
-    StopFd_ = ::eventfd(0, EFD_CLOEXEC);
     return true;
 }
 
 void SimUdp::Start() {
-    Thread_ = std::thread([this] { Run(); });
+    if (Fd_ >= 0) Receiver_.Start(Fd_, [this](short) { ReceiveRequest(); });
 }
 
 void SimUdp::Stop() {
-    if (!Thread_.joinable()) return;
-    const uint64_t one = 1;
-    if (::write(StopFd_, &one, sizeof one) < 0) return;
-    Thread_.join();
-    ::close(StopFd_);
-    StopFd_ = -1;
+    Receiver_.Stop();
 }
 
-void SimUdp::Run() {
+void SimUdp::ReceiveRequest() {
     uint8_t buffer[2048];
-    for (;;) {
-        pollfd p[2] = {{Fd_, POLLIN, 0}, {StopFd_, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        if (p[1].revents) return;
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = ::recvfrom(Fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                     &fromLen);
-        if (n < 0) continue;
-        Answer(buffer, static_cast<size_t>(n), &from, fromLen);
-    }
+    sockaddr_in from{};
+    socklen_t fromLen = sizeof from;
+    const ssize_t n =
+        ::recvfrom(Fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n >= 0) Answer(buffer, static_cast<size_t>(n), &from, fromLen);
 }
 
 void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPtr, unsigned senderLength) {

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "link/poll_thread.h"
 #include "sim/sim_controller.h"
 #include "sim/sim_faults.h"
 
@@ -14,7 +15,7 @@ namespace ryvorn::sim {
 // datagrams of a 4-byte header and the payload; replies go back to the sender with
 // the same header.
 class SimUdp {
-public:
+  public:
     SimUdp(SimController& controller, SimFaults& faults);
     ~SimUdp();
 
@@ -28,18 +29,18 @@ public:
     std::function<void(const std::string&)> Log;
     uint64_t Requests() const { return Requests_; }
 
-private:
-    void Run();
+  private:
+    // Runs on the receive thread when a request is waiting.
+    void ReceiveRequest();
     void Answer(const uint8_t* datagram, size_t length, const void* sender, unsigned senderLength);
 
     SimController& Controller_;
     SimFaults& Faults_;
     int Fd_ = -1;
     int ForeignFd_ = -1;
-    int StopFd_ = -1;
     std::string Host_;
     uint16_t Port_ = 0;
-    std::thread Thread_;
+    TPollThread Receiver_;
     std::atomic<uint64_t> Requests_{0};
 };
 
