@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "link/log.h"
 
@@ -57,6 +58,8 @@ bool TComUdp::Open(uint16_t rxQueueSize, uint16_t txQueueSize) {
             hooked = static_cast<bool>(Hook_);
         }
         if (hooked) StartHookThread();
+    } else {
+        OpenError_ = "UDP socket: " + std::generic_category().message(errno);
     }
     TComMedium::Open(rxQueueSize, txQueueSize);
     return IsOpen();

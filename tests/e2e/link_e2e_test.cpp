@@ -133,7 +133,9 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
          "ryvorn-cli: raw: request failed: result 1 (no valid reply)\n"},
         {With(sim.SerialOptions(), {"raw", "5G"}), 2, "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
         {{"raw", "5D"}, 2, "ryvorn-cli: no link: give --serial PATH or --udp IPV4 before the subcommand\n"},
-        {{"--serial", "/dev/ryvorn-none", "raw", "5D"}, 1, "ryvorn-cli: cannot open serial port /dev/ryvorn-none\n"},
+        {{"--serial", "/dev/ryvorn-none", "raw", "5D"},
+         1,
+         "ryvorn-cli: cannot open serial port /dev/ryvorn-none: No such file or directory\n"},
         {{"--udp", "10.1", "raw", "5D"}, 1, "ryvorn-cli: not an IPv4 address: 10.1\n"},
     };
     for (const auto& c : cases) {
