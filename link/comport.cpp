@@ -116,7 +116,7 @@ bool TComport::Open(uint16_t rxQueueSize, uint16_t txQueueSize) {
     } else if (SpeedCode(Baudrate_) == 0) {
         // Refused before the device is touched: a port left at some other speed would
         // only show as a controller that never answers.
-        OpenError_ = UnsupportedBaudrateText(Baudrate_);
+        OpenError_ = path + ": " + UnsupportedBaudrateText(Baudrate_);
     } else if (!OpenDevice(path)) {
         LogDebug("serial: cannot open " + OpenError_);
     }
@@ -132,7 +132,7 @@ bool TComport::OpenDevice(const std::string& path) {
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        OpenError_ = path + " is not a serial port";
+        OpenError_ = path + ": not a serial port";
         return false;
     }
     // Keep other programs off the line while we own it. Exclusive mode refuses a second

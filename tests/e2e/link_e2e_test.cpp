@@ -131,11 +131,17 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
     const Case cases[] = {
         {With(sim.SerialOptions(), {"--address", "9", "raw", "5D"}), 1,
          "ryvorn-cli: raw: request failed: result 1 (no valid reply)\n"},
-        {With(sim.SerialOptions(), {"raw", "5G"}), 2, "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
+        {With(sim.SerialOptions(), {"raw", "5G"}), 2,
+         "ryvorn-cli: raw: not a hexadecimal byte sequence: 5G\n"},
         {{"raw", "5D"}, 2, "ryvorn-cli: no link: give --serial PATH or --udp IPV4 before the subcommand\n"},
         {{"--serial", "/dev/ryvorn-none", "raw", "5D"},
          1,
          "ryvorn-cli: cannot open serial port /dev/ryvorn-none: No such file or directory\n"},
+        {{"--serial", "/dev/ryvorn-none", "--baud", "12345", "raw", "5D"},
+         1,
+         "ryvorn-cli: cannot open serial port /dev/ryvorn-none: baud rate 12345 is not supported (300, 600, "
+         "1200, "
+         "2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600)\n"},
         {{"--udp", "10.1", "raw", "5D"}, 1, "ryvorn-cli: not an IPv4 address: 10.1\n"},
     };
     for (const auto& c : cases) {

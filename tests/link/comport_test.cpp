@@ -162,17 +162,17 @@ TEST(Comport, APlainFileIsNotASerialPort) {
     TComport port;
     port.SetDevicePath(name);
     EXPECT_FALSE(port.Open(512, 512));
-    EXPECT_EQ(port.LastOpenError(), std::string(name) + " is not a serial port");
+    EXPECT_EQ(port.LastOpenError(), std::string(name) + ": not a serial port");
     ::unlink(name);
 }
 
 TEST_F(PtyFixture, AnUnsupportedBaudRateIsRefusedWithTheRatesThatAre) {
     port.SetBaudrate(12345);
     EXPECT_FALSE(port.Open(512, 512));
-    EXPECT_EQ(
-        port.LastOpenError(),
-        "baud rate 12345 is not supported (300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, "
-        "230400, 460800, 921600)");
+    EXPECT_EQ(port.LastOpenError(), slave +
+                                        ": baud rate 12345 is not supported (300, 600, 1200, 2400, 4800, "
+                                        "9600, 19200, 38400, 57600, 115200, "
+                                        "230400, 460800, 921600)");
     // a good rate opens, and the reason of the failure is gone
     port.SetBaudrate(115200);
     ASSERT_TRUE(port.Open(512, 512));
