@@ -15,9 +15,11 @@ TComMedium::~TComMedium() = default;
 
 bool TComMedium::Open(uint16_t, uint16_t) {
     if (IsOpen()) {
+        OpenError_.clear();
         if (OnOpen) OnOpen(*this);
-    } else if (OnOpenFailed) {
-        OnOpenFailed(*this);
+    } else {
+        if (OpenError_.empty()) OpenError_ = "the transport cannot be opened";
+        if (OnOpenFailed) OnOpenFailed(*this);
     }
     return false;
 }

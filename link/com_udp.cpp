@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <stdexcept>
+#include <system_error>
 
 #include "link/log.h"
 
@@ -39,8 +40,12 @@ bool TComUdp::Open(uint16_t rxQueueSize, uint16_t txQueueSize) {
 std::string TComUdp::OpenSocket() {
     // IPv4 only: a dual-stack socket would report senders as ::ffff:a.b.c.d and the
     // sender filter compares dotted IPv4 text.
+    OpenError_.clear();
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {};
+    if (fd < 0) {
+        OpenError_ = "UDP socket: " + std::generic_category().message(errno);
+        return {};
+    }
     std::string portInUse;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);

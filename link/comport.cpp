@@ -2,14 +2,19 @@
 #include "link/comport.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <system_error>
 
 #include "link/log.h"
 #include "link/serial_port_map.h"
@@ -18,23 +23,44 @@ namespace ryvorn {
 
 namespace {
 
+struct SpeedEntry {
+    uint32_t Baud;
+    speed_t Code;
+};
+
+constexpr SpeedEntry Speeds[] = {
+    {300, B300},       {600, B600},       {1200, B1200},     {2400, B2400},   {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600}, {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
 speed_t SpeedCode(uint32_t baud) {
-    switch (baud) {
-        case 300: return B300;
-        case 600: return B600;
-        case 1200: return B1200;
-        case 2400: return B2400;
-        case 4800: return B4800;
-        case 9600: return B9600;
-        case 19200: return B19200;
-        case 38400: return B38400;
-        case 57600: return B57600;
-        case 115200: return B115200;
-        case 230400: return B230400;
-        case 460800: return B460800;
-        case 921600: return B921600;
-        default: return 0;
+    for (const auto& s : Speeds) {
+        if (s.Baud == baud) return s.Code;
     }
+    return 0;
+}
+
+std::string UnsupportedBaudrateText(uint32_t baud) {
+    std::string list;
+    for (const uint32_t b : SupportedBaudrates()) list += (list.empty() ? "" : ", ") + std::to_string(b);
+    return "baud rate " + std::to_string(baud) + " is not supported (" + list + ")";
+}
+
+// The group that may open the device, for the hint of a refused open. Serial devices
+// belong to "dialout" on the common distributions; a device owned by the group root
+// would make the hint a bad advice, so the usual group is named then.
+std::string DeviceGroup(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || st.st_gid == 0) return "dialout";
+    group entry{};
+    group* found = nullptr;
+    std::array<char, 4096> buffer{};
+    if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->gr_name) {
+        return "dialout";
+    }
+    return found->gr_name;
 }
 
 // Writes can meet a full output queue on a non-blocking descriptor: wait for room, but
@@ -59,28 +85,75 @@ std::string TComport::ResolvePath() const {
     return SerialPortMap::FromEnvironment().DevicePath(Port_);
 }
 
+const std::vector<uint32_t>& SupportedBaudrates() {
+    static const std::vector<uint32_t> rates = [] {
+        std::vector<uint32_t> r;
+        for (const auto& s : Speeds) r.push_back(s.Baud);
+        return r;
+    }();
+    return rates;
+}
+
+std::string SerialOpenErrorText(const std::string& path, int errorNumber) {
+    std::string text = path + ": " + std::generic_category().message(errorNumber);
+    switch (errorNumber) {
+        case EACCES:
+        case EPERM: text += " (add the user to the group " + DeviceGroup(path) + ")"; break;
+        case EBUSY: text += " (another program is using the port)"; break;
+        case ENXIO:
+        case ENODEV: text += " (is the adapter plugged in?)"; break;
+        default: break;
+    }
+    return text;
+}
+
 bool TComport::Open(uint16_t rxQueueSize, uint16_t txQueueSize) {
     Close();
+    OpenError_.clear();
     const std::string path = ResolvePath();
-    if (!path.empty()) {
-        const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            // Keep other programs off the line while we own it (ignored where unsupported).
-            ::ioctl(fd, TIOCEXCL);
-            Fd_ = fd;
-            OpenedPath_ = path;
-            CountersSupported_ = true;
-            LastCounters_ = {};
-            if (!ApplyLineSettings()) {
-                LogDebug("serial: line settings of " + path + " could not be applied");
-            }
-            ClearErrors();
-        } else {
-            LogDebug("serial: cannot open " + path + ": " + std::to_string(errno));
-        }
+    if (path.empty()) {
+        OpenError_ = SerialPortMap::PortName(Port_) + ": no such serial port";
+    } else if (SpeedCode(Baudrate_) == 0) {
+        // Refused before the device is touched: a port left at some other speed would
+        // only show as a controller that never answers.
+        OpenError_ = path + ": " + UnsupportedBaudrateText(Baudrate_);
+    } else if (!OpenDevice(path)) {
+        LogDebug("serial: cannot open " + OpenError_);
     }
     TComMedium::Open(rxQueueSize, txQueueSize);  // the driver sizes its own queues
     return IsOpen();
+}
+
+bool TComport::OpenDevice(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        OpenError_ = SerialOpenErrorText(path, errno);
+        return false;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        OpenError_ = path + ": not a serial port";
+        return false;
+    }
+    // Keep other programs off the line while we own it. Exclusive mode refuses a second
+    // open to everyone but root; the lock (held by this open, gone with its close) also
+    // stops a second copy of this program run as root. A file system without locks
+    // leaves exclusive mode alone to do the work.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        OpenError_ = SerialOpenErrorText(path, EBUSY);
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    Fd_ = fd;
+    OpenedPath_ = path;
+    CountersSupported_ = true;
+    LastCounters_ = {};
+    if (!ApplyLineSettings()) {
+        LogDebug("serial: line settings of " + path + " could not be applied");
+    }
+    ClearErrors();
+    return true;
 }
 
 void TComport::Close() {
@@ -240,6 +313,46 @@ uint32_t TComport::Write(const uint8_t* buffer, uint32_t count) {
 void TComport::Purge() {
     const int fd = Fd_;
     if (fd >= 0) ::tcflush(fd, TCIOFLUSH);
+}
+
+void TComport::PurgeInput() {
+    const int fd = Fd_;
+    if (fd >= 0) ::tcflush(fd, TCIFLUSH);
+}
+
+uint32_t TComport::BitsPerByte() const {
+    const uint32_t data = static_cast<uint32_t>(Databits_) + 4;
+    const uint32_t parity = Paritybits_ == cpbNone ? 0 : 1;
+    const uint32_t stop = Stopbits_ == csbOne ? 1 : 2;  // one and a half counted as two
+    return 1 + data + parity + stop;
+}
+
+std::chrono::milliseconds TComport::TransmitTime(size_t bytes) const {
+    if (Baudrate_ == 0) return std::chrono::milliseconds(0);
+    const uint64_t bits = static_cast<uint64_t>(bytes) * BitsPerByte();
+    return std::chrono::milliseconds((bits * 1000 + Baudrate_ - 1) / Baudrate_);
+}
+
+bool TComport::WaitTransmitted(std::chrono::milliseconds bound) {
+    const int fd = Fd_;
+    if (fd < 0) return false;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        // The driver's output queue; the few bytes in the UART's own FIFO are not
+        // counted and fall within the reply time-out. A device that cannot tell (and a
+        // pty, which hands bytes over at once) counts as drained.
+        int queued = 0;
+        if (::ioctl(fd, TIOCOUTQ, &queued) != 0 || queued <= 0) return true;
+        const auto now = Clock::now();
+        if (now >= deadline) return false;
+        // tcdrain cannot be bounded, so wait about as long as the queued bytes take on
+        // the wire and look again.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        const auto wait =
+            std::clamp(TransmitTime(static_cast<size_t>(queued)), std::chrono::milliseconds(1), left);
+        ::poll(nullptr, 0, static_cast<int>(wait.count()));
+    }
 }
 
 void TComport::SetBreak(bool on) {

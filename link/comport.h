@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "link/com_medium.h"
 
@@ -32,10 +33,19 @@ enum : uint32_t {
     EscClrBreak = 9,
 };
 
+// The line speeds a port can be set to, slowest first.
+const std::vector<uint32_t>& SupportedBaudrates();
+
+// What a failed open of a serial device says: the system's words for the error, with a
+// hint where the user can act on it ("/dev/ttyUSB0: Permission denied (add the user to
+// the group dialout)").
+std::string SerialOpenErrorText(const std::string& path, int errorNumber);
+
 // A serial port in raw mode (also USB-serial adapters and ptys). Reads never block;
 // WaitForData blocks on poll() for the rest of a deadline. Modem-line and error
 // counter calls that a device does not support (ptys) are simply not supported,
-// never a failure of the port.
+// never a failure of the port. An open port is held exclusively: a second open of the
+// same device, by this program or another, is refused as busy.
 class TComport : public TComMedium {
 public:
     TComport();
@@ -48,11 +58,14 @@ public:
     uint32_t Read(uint8_t* buffer, uint32_t count) override;
     uint32_t Write(const uint8_t* buffer, uint32_t count) override;
     void Purge() override;
+    void PurgeInput() override;
     uint32_t ClearErrors() override;
     bool EscapeFunction(uint32_t function) override;
     uint32_t GetRxdQue() override;
     uint32_t GetTxdQue() override;
     bool WaitForData(std::chrono::milliseconds timeout) override;
+    bool WaitTransmitted(std::chrono::milliseconds bound) override;
+    std::chrono::milliseconds TransmitTime(size_t bytes) const override;
 
     // The line settings take effect at once on an open port; each returns false when
     // the value cannot be applied (not supported by this platform or device).
@@ -70,6 +83,9 @@ public:
     void SetDevicePath(const std::string& path) { DevicePath_ = path; }
     // The device actually opened (empty while closed).
     const std::string& OpenedPath() const { return OpenedPath_; }
+    // The platform descriptor of the open port (-1 while closed), for reading its line
+    // settings back; the port stays the only one that changes them.
+    int NativeHandle() const { return Fd_.load(); }
 
     uint32_t Baudrate() const { return Baudrate_; }
     TDataBits Databits() const { return Databits_; }
@@ -80,6 +96,8 @@ public:
 private:
     bool ApplyLineSettings();
     std::string ResolvePath() const;
+    bool OpenDevice(const std::string& path);
+    uint32_t BitsPerByte() const;
 
     std::atomic<int> Fd_{-1};
     uint8_t Port_ = 0;

@@ -7,7 +7,6 @@
 #include "link/comport.h"
 #include "link/ip_address.h"
 #include "link/ox_udp.h"
-#include "link/serial_port_map.h"
 #include "link/varnel.h"
 
 namespace ryvorn {
@@ -35,9 +34,9 @@ std::unique_ptr<TLink> OpenSerial(const LinkSettings& s, std::string& error) {
     protocol->SetTimeout(500);
     auto prot = std::make_unique<TOXProt>(std::move(protocol));
     if (!prot->Running()) {
-        const std::string path =
-            s.SerialPath.empty() ? SerialPortMap::FromEnvironment().DevicePath(s.SerialPort) : s.SerialPath;
-        error = "cannot open serial port " + (path.empty() ? SerialPortMap::PortName(s.SerialPort) : path);
+        // The port's own words say which device and why ("/dev/ttyUSB0: Permission denied
+        // (add the user to the group dialout)").
+        error = "cannot open serial port " + port->LastOpenError();
         return nullptr;
     }
     prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::SerialDefaultTimeout);
@@ -58,7 +57,7 @@ std::unique_ptr<TLink> OpenUdp(const LinkSettings& s, std::string& error) {
     auto protocol = std::make_unique<TOxUdp>(udp.get());
     auto prot = std::make_unique<TOXProt>(std::move(protocol));
     if (!prot->Running()) {
-        error = "cannot open a UDP socket";
+        error = "cannot open a UDP socket: " + udp->LastOpenError();
         return nullptr;
     }
     prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::UdpDefaultTimeout);

@@ -36,6 +36,22 @@ bool TVArnel::WriteAll(const uint8_t* data, size_t count) {
 }
 
 namespace {
+// Beyond the wire time, what a USB adapter's latency and a busy system may add before
+// the driver reports the queue empty. Only a port that cannot send at all (an adapter
+// pulled out) ever waits this long.
+std::chrono::milliseconds DrainBound(std::chrono::milliseconds wireTime) {
+    return wireTime + wireTime / 2 + std::chrono::milliseconds(100);
+}
+}  // namespace
+
+bool TVArnel::WriteAndDrain(const uint8_t* data, size_t count) {
+    if (!WriteAll(data, count)) return false;
+    if (Medium_->WaitTransmitted(DrainBound(Medium_->TransmitTime(count)))) return true;
+    Fault_ = TLinkFault::SendFailed;
+    return false;
+}
+
+namespace {
 TLinkFault FaultOf(DleFrameDecoder::Fault fault) {
     using F = DleFrameDecoder::Fault;
     switch (fault) {
@@ -54,7 +70,7 @@ TLinkFault FaultOf(DleFrameDecoder::Fault fault) {
 
 void TVArnel::SendControl(uint8_t control) {
     const uint8_t bytes[2] = {DLE, control};
-    WriteAll(bytes, 2);
+    WriteAndDrain(bytes, 2);
 }
 
 TVArnel::ByteResult TVArnel::ReadByte(uint8_t& b) {
@@ -107,12 +123,12 @@ bool TVArnel::SendFrame() {
         std::vector<uint8_t> frame = header;
         frame.insert(frame.end(), TransmitFrame_.begin(), TransmitFrame_.end());
         frame.insert(frame.end(), trailer, trailer + 2);
-        return WriteAll(frame.data(), frame.size());
+        return WriteAndDrain(frame.data(), frame.size());
     }
-    if (!WriteAll(header.data(), header.size()) || !WaitAck()) return false;
+    if (!WriteAndDrain(header.data(), header.size()) || !WaitAck()) return false;
     std::vector<uint8_t> rest = TransmitFrame_;
     rest.insert(rest.end(), trailer, trailer + 2);
-    return WriteAll(rest.data(), rest.size()) && WaitAck();
+    return WriteAndDrain(rest.data(), rest.size()) && WaitAck();
 }
 
 bool TVArnel::ReceiveOnce() {
@@ -165,7 +181,9 @@ bool TVArnel::ReceiveFrame() {
         for (int attempt = 1;; ++attempt) {
             SendControl(ok ? ACK : NAK);
             if (ok || attempt >= Retries_) break;
-            Medium_->Purge();
+            // The NAK has left (SendControl waits for it); only the broken frame's
+            // leftovers are dropped.
+            Medium_->PurgeInput();
             Medium_->ClearErrors();
             PendingPos_ = PendingLen_ = 0;
             ok = ReceiveOnce();
@@ -187,8 +205,10 @@ void TVArnel::Reset() {
     std::this_thread::sleep_for(std::chrono::milliseconds(BreakTime_));
     Medium_->SetBreak(false);
     const uint8_t ff = 0xFF;
-    Medium_->Write(&ff, 1);
-    Medium_->Purge();
+    // The 0xFF must reach the controller before the queues are cleaned, and only what
+    // came in is thrown away: purging the output too would drop it unsent.
+    if (Medium_->Write(&ff, 1) == 1) Medium_->WaitTransmitted(DrainBound(Medium_->TransmitTime(1)));
+    Medium_->PurgeInput();
     Medium_->ClearErrors();
     PendingPos_ = PendingLen_ = 0;
 }

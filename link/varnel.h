@@ -38,6 +38,9 @@ private:
     enum class ByteResult { Ok, Timeout, LineError };
     ByteResult ReadByte(uint8_t& b);
     bool WriteAll(const uint8_t* data, size_t count);
+    // Writes and waits until the bytes have left the port, so that what follows (a
+    // reply deadline) is not charged with their time on the wire.
+    bool WriteAndDrain(const uint8_t* data, size_t count);
     bool WaitAck();
     bool ReceiveOnce();
     void SendControl(uint8_t control);

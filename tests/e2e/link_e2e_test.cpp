@@ -138,7 +138,12 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
         {{"raw", "5D"}, 2, "ryvorn-cli: no link: give --serial PATH or --udp IPV4 before the subcommand\n"},
         {{"--serial", "/dev/ryvorn-none", "raw", "5D"},
          1,
-         "ryvorn-cli: cannot open serial port /dev/ryvorn-none\n"},
+         "ryvorn-cli: cannot open serial port /dev/ryvorn-none: No such file or directory\n"},
+        {{"--serial", "/dev/ryvorn-none", "--baud", "12345", "raw", "5D"},
+         1,
+         "ryvorn-cli: cannot open serial port /dev/ryvorn-none: baud rate 12345 is not supported (300, 600, "
+         "1200, "
+         "2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600)\n"},
         {{"--udp", "10.1", "raw", "5D"}, 1, "ryvorn-cli: not an IPv4 address: 10.1\n"},
     };
     for (const auto& c : cases) {

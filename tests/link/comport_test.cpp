@@ -3,9 +3,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+
+#include "link/varnel.h"
 
 namespace ryvorn {
 namespace {
@@ -67,13 +72,14 @@ TEST_F(PtyFixture, LineSettingsApplyAtOnceOnAnOpenPort) {
     ASSERT_TRUE(port.SetParitybits(cpbEven));
     ASSERT_TRUE(port.SetStopbits(csbTwo));
     ASSERT_TRUE(port.SetBaudrate(9600));
+    // Read back through the port's own descriptor: the port holds the device
+    // exclusively, so a second open would be refused.
     termios t{};
-    const int fd = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::tcgetattr(fd, &t), 0);
-    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    ASSERT_EQ(::tcgetattr(port.NativeHandle(), &t), 0);
+    EXPECT_TRUE(t.c_cflag & CSTOPB);  // (a pty keeps no parity of its own)
     EXPECT_EQ(::cfgetospeed(&t), static_cast<speed_t>(B9600));
-    ::close(fd);
+    // start, 8 data, parity and 2 stop bits: 12 bits a byte on the wire
+    EXPECT_EQ(port.TransmitTime(800), std::chrono::milliseconds(1000));
     // What the platform or the device cannot do is reported, and the port keeps
     // working: a pty carries 8 data bits only.
     EXPECT_FALSE(port.SetDatabits(cdbSeven));
@@ -83,6 +89,34 @@ TEST_F(PtyFixture, LineSettingsApplyAtOnceOnAnOpenPort) {
     EXPECT_TRUE(port.IsOpen());
     Send({0x42});
     ASSERT_TRUE(port.WaitForData(std::chrono::milliseconds(1000)));
+}
+
+TEST_F(PtyFixture, WrittenBytesCountAsTransmittedOnceTheyLeft) {
+    const uint8_t out[] = {0x10, 0x02, 0x05, 0x10, 0x03};
+    ASSERT_EQ(port.Write(out, sizeof out), sizeof out);
+    EXPECT_TRUE(port.WaitTransmitted(std::chrono::milliseconds(1000)));
+    EXPECT_EQ(port.GetTxdQue(), 0u);
+    uint8_t in[8] = {};
+    EXPECT_EQ(::read(master, in, sizeof in), 5);
+    EXPECT_EQ(port.TransmitTime(0), std::chrono::milliseconds(0));
+    ASSERT_TRUE(port.SetBaudrate(9600));  // 8N1: 10 bits a byte
+    EXPECT_EQ(port.TransmitTime(250), std::chrono::milliseconds(261));
+}
+
+// The line reset's 0xFF must reach the other end; only what came in is dropped.
+TEST_F(PtyFixture, LineResetSendsItsByteAndDropsOnlyInput) {
+    TVArnel protocol(&port);
+    protocol.SetBreakTime(0);
+    Send({0x10, 0x02, 0x42});  // leftovers of a broken reply
+    ASSERT_TRUE(port.WaitForData(std::chrono::milliseconds(1000)));
+    protocol.Reset();
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.GetRxdQue(), 0u);
+    pollfd p{master, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 5000), 1);
+    uint8_t in[8] = {};
+    ASSERT_EQ(::read(master, in, sizeof in), 1);
+    EXPECT_EQ(in[0], 0xFF);
 }
 
 TEST_F(PtyFixture, ModemLinesAreNotSupportedOnAPtyButHarmless) {
@@ -117,6 +151,58 @@ TEST(Comport, OpeningAMissingPortFails) {
     EXPECT_FALSE(port.Open(512, 512));
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.LastOpenError(), "/dev/ryvorn-no-such-port: No such file or directory");
+}
+
+TEST(Comport, APlainFileIsNotASerialPort) {
+    char name[] = "/tmp/ryvorn-comport-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    TComport port;
+    port.SetDevicePath(name);
+    EXPECT_FALSE(port.Open(512, 512));
+    EXPECT_EQ(port.LastOpenError(), std::string(name) + ": not a serial port");
+    ::unlink(name);
+}
+
+TEST_F(PtyFixture, AnUnsupportedBaudRateIsRefusedWithTheRatesThatAre) {
+    port.SetBaudrate(12345);
+    EXPECT_FALSE(port.Open(512, 512));
+    EXPECT_EQ(port.LastOpenError(), slave +
+                                        ": baud rate 12345 is not supported (300, 600, 1200, 2400, 4800, "
+                                        "9600, 19200, 38400, 57600, 115200, "
+                                        "230400, 460800, 921600)");
+    // a good rate opens, and the reason of the failure is gone
+    port.SetBaudrate(115200);
+    ASSERT_TRUE(port.Open(512, 512));
+    EXPECT_EQ(port.LastOpenError(), "");
+}
+
+// A second port on a device that is in use is refused as busy, for root too; the
+// first one's close frees the device.
+TEST_F(PtyFixture, ASecondOpenOfTheSameDeviceIsBusy) {
+    TComport second;
+    second.SetDevicePath(slave);
+    EXPECT_FALSE(second.Open(512, 512));
+    EXPECT_EQ(second.LastOpenError(),
+              slave + ": Device or resource busy (another program is using the port)");
+    port.Close();
+    EXPECT_TRUE(second.Open(512, 512)) << second.LastOpenError();
+}
+
+TEST(Comport, OpenErrorsSayWhyAndWhatHelps) {
+    const std::string path = "/dev/ryvorn-no-such-port";
+    const struct {
+        int error;
+        std::string text;
+    } cases[] = {
+        {EACCES, path + ": Permission denied (add the user to the group dialout)"},
+        {EBUSY, path + ": Device or resource busy (another program is using the port)"},
+        {ENOENT, path + ": No such file or directory"},
+        {ENXIO, path + ": No such device or address (is the adapter plugged in?)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SerialOpenErrorText(path, c.error), c.text);
 }
 
 }  // namespace

@@ -8,13 +8,20 @@
 namespace ryvorn {
 namespace {
 
+using std::chrono::milliseconds;
+
 TEST(Timeout, ZeroNeverExpiresNegativeExpiresAtOnce) {
     TTimeout t;
     EXPECT_FALSE(t.Expired());  // never started
     t.Start(0);
     EXPECT_FALSE(t.Active());
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Outlive a short deadline started after it: the zero start still has not expired.
+    TTimeout shortOne;
+    shortOne.Start(1);
+    std::this_thread::sleep_until(shortOne.Deadline());
+    ASSERT_TRUE(shortOne.Expired());
     EXPECT_FALSE(t.Expired());
+    EXPECT_EQ(t.Left(), milliseconds::max());
     t.Start(-1);
     EXPECT_TRUE(t.Expired());
     EXPECT_EQ(t.Remaining(), 0u);
@@ -24,21 +31,29 @@ TEST(Timeout, RemainingIsCappedWhileAMinuteOrMoreIsLeft) {
     TTimeout t;
     t.Start(90'000);
     EXPECT_EQ(t.Remaining(), 65535u);
-    t.Start(60'500);
+    t.Start(70'000);  // ten seconds more than a minute: a stalled machine cannot get below
     EXPECT_EQ(t.Remaining(), 65535u);
+    // Below a minute the milliseconds left, measured against the time that really passed.
+    const auto before = TTimeout::Clock::now();
     t.Start(59'000);
-    EXPECT_LE(t.Remaining(), 59'000u);
-    EXPECT_GT(t.Remaining(), 58'000u);
+    const uint32_t left = t.Remaining();
+    const auto passed = std::chrono::ceil<milliseconds>(TTimeout::Clock::now() - before);
+    EXPECT_LE(left, 59'000u);
+    EXPECT_GE(static_cast<int64_t>(left) + passed.count() + 1, 59'000);
 }
 
-TEST(Timeout, ExpiresAfterItsTime) {
+TEST(Timeout, ExpiresAtItsDeadline) {
     TTimeout t;
-    t.Start(20);
+    t.Start(600'000);
     EXPECT_FALSE(t.Expired());
-    EXPECT_LE(t.Left(), std::chrono::milliseconds(20));
+    EXPECT_GT(t.Left(), milliseconds(0));
+    EXPECT_LE(t.Left(), milliseconds(600'000));
+    t.Start(20);
+    EXPECT_LE(t.Left(), milliseconds(20));
     std::this_thread::sleep_until(t.Deadline());
     EXPECT_TRUE(t.Expired());
-    EXPECT_EQ(t.Left(), std::chrono::milliseconds(0));
+    EXPECT_EQ(t.Left(), milliseconds(0));
+    EXPECT_EQ(t.Remaining(), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "sim/sim_line_medium.h"
+#include "tests/link/paced_serial_medium.h"
 
 namespace ryvorn {
 namespace {
@@ -100,8 +101,8 @@ TEST_F(VarnelFixture, TimeoutBoundsTheGapBetweenBytesNotTheFrame) {
     faults.Add(*sim::ParseFault("gap 4 150", error));
     faults.Add(*sim::ParseFault("delay 150", error));
     EXPECT_EQ(Transact({0x5D}), (Bytes{0x5D, 0x06, 0x17}));
-    // One gap of 300 ms fails.
-    faults.Add(*sim::ParseFault("gap 4 300", error));
+    // One long gap fails, however late the receiver gets to look.
+    faults.Add(*sim::ParseFault("gap 4 1000", error));
     EXPECT_EQ(Transact({0x5D}), std::nullopt);
     EXPECT_TRUE(protocol.LastTimedOut());
 }
@@ -190,6 +191,63 @@ TEST(VarnelHandshake, AcknowledgesHeaderAndFrameAndAsksAgainOnABadFrame) {
         0x10, 0x06,                    // ACK of the good reply
     };
     EXPECT_EQ(medium.Written, expected);
+}
+
+// At 9600 baud a 250-byte request spends some 270 ms on the wire, longer than the
+// 200 ms reply time-out; the time-out counts from the moment its last byte has left.
+TEST(VarnelOnASlowLine, ReplyDeadlineStartsWhenTheRequestHasLeftThePort) {
+    for (const bool handshake : {false, true}) {
+        test::PacedSerialMedium line(9600);
+        line.Address = 7;
+        line.Handshake = handshake;
+        line.Reply = {0x5A, 0x01, 0x02};
+        TVArnel protocol(&line);
+        protocol.SetNoHandshake(!handshake);
+        protocol.SetRetries(1);
+        protocol.SetTimeout(200);
+        ASSERT_TRUE(protocol.Open());
+        protocol.SetAddress(7);
+        Bytes request(250);
+        for (size_t i = 0; i < request.size(); ++i) request[i] = static_cast<uint8_t>(0x20 + i % 64);
+        ASSERT_TRUE(protocol.BuildFrame(request.data(), static_cast<uint16_t>(request.size())));
+        ASSERT_TRUE(protocol.Transact())
+            << "handshake " << handshake << ": " << static_cast<int>(protocol.LastFault());
+        Bytes reply(MaxPayload);
+        uint16_t n = 0;
+        protocol.GetReply(reply.data(), n);
+        reply.resize(n);
+        EXPECT_EQ(reply, line.Reply);
+        EXPECT_EQ(protocol.LastFault(), TLinkFault::None);
+        // the whole request reached the controller
+        EXPECT_GE(line.Sent().size(), request.size() + 6) << handshake;
+    }
+}
+
+TEST(VarnelOnASlowLine, AFrameThatNeverLeavesThePortIsASendFailure) {
+    test::PacedSerialMedium line(9600);
+    line.Stuck = true;
+    TVArnel protocol(&line);
+    protocol.SetNoHandshake(true);
+    protocol.SetRetries(1);
+    protocol.SetTimeout(200);
+    ASSERT_TRUE(protocol.Open());
+    const Bytes request{0x5D};
+    ASSERT_TRUE(protocol.BuildFrame(request.data(), 1));
+    EXPECT_FALSE(protocol.Transact());
+    EXPECT_EQ(protocol.LastFault(), TLinkFault::SendFailed);
+}
+
+// The reset's single 0xFF wakes the controller's receiver; cleaning the queues right
+// after writing it must not throw it away before it has gone out.
+TEST(VarnelOnASlowLine, ResetSendsItsByteAndDropsOnlyWhatCameIn) {
+    test::PacedSerialMedium line(300);  // 33 ms for the byte: long enough to lose it
+    TVArnel protocol(&line);
+    protocol.SetBreakTime(0);
+    ASSERT_TRUE(protocol.Open());
+    line.Arrive({0x10, 0x02, 0x42});  // leftovers of a broken reply
+    protocol.Reset();
+    EXPECT_EQ(line.Sent(), (Bytes{0xFF}));
+    EXPECT_EQ(line.GetRxdQue(), 0u);
 }
 
 }  // namespace
