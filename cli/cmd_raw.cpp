@@ -4,6 +4,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "link/base_protocol.h"
 #include "link/oxc_func.h"
 
 namespace ryvorn::cli {
@@ -17,6 +18,11 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
         std::string error;
         if (!ParseHexBytes(*words, payload, error)) return ctx.Fail("raw: " + error, 2);
         if (payload.empty()) return ctx.Fail("raw: an empty payload", 2);
+        if (payload.size() > MaxPayload) {
+            return ctx.Fail("raw: the payload has " + std::to_string(payload.size()) +
+                                " bytes; a request carries at most " + std::to_string(MaxPayload),
+                            2);
+        }
         TLink* link = ctx.Link();
         if (!link) return;
         // Exactly the path the modules take: one TOXcFunc through the protocol thread.
@@ -25,8 +31,8 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
         func.AddBytes(payload.data() + 1, payload.size() - 1);
         const int result = func.Execute(link->Prot());
         if (result != oxOk) {
-            return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" + ExecResultText(result) +
-                            ")");
+            return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" +
+                            ExecResultText(result) + ")");
         }
         std::printf("%s\n", FormatHexBytes(func.Payload().data(), func.ReplyLength()).c_str());
     });

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "link/com_medium.h"
 #include "link/link_fault.h"
@@ -20,7 +22,7 @@ constexpr size_t MaxPayload = 512;
 // thread and, directly, by the identification and flash commands (Transact on the
 // scratch payload) while normal traffic is stopped.
 class TBaseProtocol {
-public:
+  public:
     explicit TBaseProtocol(TComMedium* medium) : Medium_(medium) {}
     virtual ~TBaseProtocol() = default;
     TBaseProtocol(const TBaseProtocol&) = delete;
@@ -44,6 +46,12 @@ public:
     // The line reset of serial links (close, reopen, break, 0xFF, purge); nothing on UDP.
     virtual void Reset() {}
 
+    // Sees every frame as it goes on the transport or comes off it: on serial links the
+    // framed bytes as on the wire (replies as they are read), on UDP the datagram. Set
+    // before the first request; called on the thread that sends.
+    using TFrameTrace = std::function<void(bool sent, std::span<const uint8_t> bytes)>;
+    void SetTrace(TFrameTrace trace) { Trace_ = std::move(trace); }
+
     // Why the last SendFrame, ReceiveFrame or Transact failed; None after a success.
     TLinkFault LastFault() const { return Fault_; }
 
@@ -59,7 +67,11 @@ public:
     // The scratch payload of the basic commands.
     std::array<uint8_t, MaxPayload>& Scratch() { return Scratch_; }
 
-protected:
+  protected:
+    void Trace(bool sent, std::span<const uint8_t> bytes) const {
+        if (Trace_) Trace_(sent, bytes);
+    }
+
     TComMedium* Medium_;
     TOXProt* Owner_ = nullptr;
     int32_t Address_ = 0;
@@ -69,6 +81,7 @@ protected:
     TTimeout Deadline_;
     TLinkFault Fault_ = TLinkFault::None;
     std::array<uint8_t, MaxPayload> Scratch_{};
+    TFrameTrace Trace_;
 };
 
 }  // namespace ryvorn
