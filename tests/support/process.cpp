@@ -79,10 +79,13 @@ void ChildProcess::ReadOutput() {
     Arrived_.notify_all();
 }
 
-void ChildProcess::Stop() {
+int ChildProcess::Stop() {
+    int code = -1;
     if (Pid_ > 0) {
         ::kill(Pid_, SIGTERM);
-        ::waitpid(Pid_, nullptr, 0);
+        int status = 0;
+        ::waitpid(Pid_, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         Pid_ = -1;
     }
     if (In_ >= 0) ::close(In_);
@@ -90,6 +93,7 @@ void ChildProcess::Stop() {
     if (Reader_.joinable()) Reader_.join();
     if (Out_ >= 0) ::close(Out_);
     In_ = Out_ = -1;
+    return code;
 }
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
@@ -112,6 +116,21 @@ std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix, std:
         if (line->rfind(prefix, 0) == 0) return line->substr(prefix.size());
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ChildProcess::WaitForPart(const std::string& part, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        if (!line) return std::nullopt;
+        if (const auto at = line->find(part); at != std::string::npos) return line->substr(at + part.size());
+    }
+    return std::nullopt;
+}
+
+bool ChildProcess::WaitForEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(Mutex_);
+    return Arrived_.wait_for(lock, timeout, [this] { return Ended_; });
 }
 
 void ChildProcess::WriteLine(const std::string& line) {

@@ -31,10 +31,16 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Reads lines until one starts with prefix; returns the rest of that line.
     std::optional<std::string> WaitFor(const std::string& prefix, std::chrono::milliseconds timeout);
+    // Reads lines until one contains part; returns the rest of that line after part.
+    std::optional<std::string> WaitForPart(const std::string& part, std::chrono::milliseconds timeout);
     void WriteLine(const std::string& line);
+    // Waits until the program closed its output (it has ended); the lines stay readable.
+    bool WaitForEnd(std::chrono::milliseconds timeout);
     // Every line read so far.
     const std::vector<std::string>& Lines() const { return Lines_; }
-    void Stop();
+    // Ends the program (SIGTERM) unless it has ended, and waits for it; its exit status,
+    // -1 when a signal ended it.
+    int Stop();
 
 private:
     void ReadOutput();
