@@ -21,7 +21,9 @@ Options With(Options link, std::initializer_list<std::string> rest) {
     return link;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A request counter of the simulator's "stats" line ("requests", "io", ...).
 uint64_t SimCount(SimProcess& sim, const std::string& key) {
@@ -34,13 +36,13 @@ uint64_t SimCount(SimProcess& sim, const std::string& key) {
 
 // Just enough of JSON to tell whether a line is one well-formed value.
 class JsonCheck {
-public:
+  public:
     static bool Valid(const std::string& text) {
         JsonCheck c{text};
         return c.Value() && (c.Blanks(), c.At_ == text.size());
     }
 
-private:
+  private:
     explicit JsonCheck(const std::string& text) : T_(text) {}
     void Blanks() {
         while (At_ < T_.size() && std::isspace(static_cast<unsigned char>(T_[At_]))) ++At_;
@@ -87,13 +89,22 @@ private:
         Blanks();
         if (At_ >= T_.size()) return false;
         switch (T_[At_]) {
-            case '{': ++At_; return List('}', [this] { return String() && Take(':') && Value(); });
-            case '[': ++At_; return List(']', [this] { return Value(); });
-            case '"': return String();
-            case 't': return Word("true");
-            case 'f': return Word("false");
-            case 'n': return Word("null");
-            default: return Number();
+            case '{':
+                ++At_;
+                return List('}', [this] { return String() && Take(':') && Value(); });
+            case '[':
+                ++At_;
+                return List(']', [this] { return Value(); });
+            case '"':
+                return String();
+            case 't':
+                return Word("true");
+            case 'f':
+                return Word("false");
+            case 'n':
+                return Word("null");
+            default:
+                return Number();
         }
     }
 
@@ -125,7 +136,9 @@ TEST_F(CliE2E, ExitStatusIsZeroOneOrTwoForEveryCommand) {
         {{"format", "dpParamIO", "-12"}, 0, ""},
         {With(sim.SerialOptions(), {"--address", "9", "--timeout", "50", "identify"}), 1,
          "ryvorn-cli: identify: no reply to the id code request"},
-        {{"--udp", "127.0.0.2", "--remote-port", "1", "--timeout", "50", "raw", "5D"}, 1, "ryvorn-cli: raw: "},
+        {{"--udp", "127.0.0.2", "--remote-port", "1", "--timeout", "50", "raw", "5D"},
+         1,
+         "ryvorn-cli: raw: "},
         {{"identfy"}, 2, "ryvorn-cli: unknown subcommand 'identfy' (subcommands: raw, identify, "},
         {With(udp, {"identfy"}), 2, "ryvorn-cli: unknown subcommand 'identfy'"},
         {{}, 2, "ryvorn-cli: no subcommand given (subcommands: raw, "},
@@ -144,7 +157,8 @@ TEST_F(CliE2E, ExitStatusIsZeroOneOrTwoForEveryCommand) {
         EXPECT_EQ(r.ExitCode, c.Status) << line << "\n" << r.Err;
         EXPECT_EQ(r.Err.rfind(c.Err, 0), 0u) << line << "\n" << r.Err;
         if (c.Status != 0) {
-            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << line << "\n" << r.Err;
+            EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << "one line: " << line << "\n"
+                                                                       << r.Err;
         }
     }
 }
@@ -163,11 +177,13 @@ TEST_F(CliE2E, MonitorOfAControllerThatNeverAnswersFails) {
         ASSERT_TRUE(sim.Command(c.Silent ? "fault silence *" : "clear"));
         const auto r = RunCli(With(c.Link, {"--timeout", "100", "monitor", "io", "--seconds", "1"}));
         EXPECT_EQ(r.ExitCode, 1) << c.Name << "\n" << r.Out << r.Err;
-        EXPECT_EQ(r.Err.rfind("ryvorn-cli: monitor: the controller was never identified (System Info Function "
-                              "Failed, Communication error",
-                              0),
-                  0u)
-            << c.Name << "\n" << r.Err;
+        EXPECT_EQ(
+            r.Err.rfind("ryvorn-cli: monitor: the controller was never identified (System Info Function "
+                        "Failed, Communication error",
+                        0),
+            0u)
+            << c.Name << "\n"
+            << r.Err;
         unsigned long requests = 0, failures = 0;
         const auto summary = r.Out.find("cycles: ");
         ASSERT_NE(summary, std::string::npos) << c.Name << r.Out;
@@ -184,10 +200,12 @@ TEST_F(CliE2E, MonitorFailsWhenANamedKindNeverAnswers) {
     ASSERT_TRUE(sim.Command("weigher present 0"));
     const auto r = RunCli(With(sim.UdpOptions(), {"monitor", "io", "weigher", "--seconds", "1"}));
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
-    EXPECT_EQ(r.Err.rfind("ryvorn-cli: monitor: weigher never answered (Weigher Interface Info Function Failed, ", 0),
+    EXPECT_EQ(r.Err.rfind(
+                  "ryvorn-cli: monitor: weigher never answered (Weigher Interface Info Function Failed, ", 0),
               0u)
         << r.Err;
-    EXPECT_TRUE(Contains(r.Out, " io: I/O Interface Query ok: ")) << "the other kinds are watched all the same";
+    EXPECT_TRUE(Contains(r.Out, " io: I/O Interface Query ok: "))
+        << "the other kinds are watched all the same";
 }
 
 TEST_F(CliE2E, MonitorAsksOncePerInterval) {
@@ -202,7 +220,8 @@ TEST_F(CliE2E, MonitorAsksOncePerInterval) {
 
 TEST_F(CliE2E, MonitorChangesPrintsAValueOnceUntilItChanges) {
     Options argv{CliProgram()};
-    for (const auto& o : With(sim.UdpOptions(), {"monitor", "io", "--changes", "--interval", "50"})) argv.push_back(o);
+    for (const auto& o : With(sim.UdpOptions(), {"monitor", "io", "--changes", "--interval", "50"}))
+        argv.push_back(o);
     ChildProcess monitor(argv);
     const auto first = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s);
     ASSERT_TRUE(first);
@@ -234,8 +253,9 @@ TEST_F(CliE2E, MonitorJsonLinesParse) {
         if (Contains(line, "\"status\": \"ok\"")) ++updates;
     }
     EXPECT_EQ(updates, 4) << r.Out;
-    EXPECT_TRUE(Contains(r.Out, "\"kind\": \"indicators\", \"module\": \"Indicator Interface\", \"function\": "
-                                "\"Query\", \"status\": \"ok\", \"values\": {\"1\": \"100\", \"2\": \"20.0\""))
+    EXPECT_TRUE(Contains(r.Out,
+                         "\"kind\": \"indicators\", \"module\": \"Indicator Interface\", \"function\": "
+                         "\"Query\", \"status\": \"ok\", \"values\": {\"1\": \"100\", \"2\": \"20.0\""))
         << r.Out;
     EXPECT_TRUE(Contains(r.Out, "{\"cycles\": ")) << r.Out;
 }
@@ -306,18 +326,24 @@ TEST_F(CliE2E, RefusedWritesSendNothing) {
         Options Arguments;
         const char* Err;
     } cases[] = {
-        {With(udp, {"passphrase", "abc"}), "ryvorn-cli: passphrase: Setting the passphrase makes the controller "
-                                           "clear ALL its programs and recipes. Give --yes"},
-        {With(udp, {"ethernet", "--mask", "255.0.255.0"}), "ryvorn-cli: ethernet: --mask 255.0.255.0 is not a subnet"},
+        {With(udp, {"passphrase", "abc"}),
+         "ryvorn-cli: passphrase: Setting the passphrase makes the controller "
+         "clear ALL its programs and recipes. Give --yes"},
+        {With(udp, {"ethernet", "--mask", "255.0.255.0"}),
+         "ryvorn-cli: ethernet: --mask 255.0.255.0 is not a subnet"},
         {With(udp, {"ethernet", "--ip", "0.0.0.0"}), "ryvorn-cli: ethernet: --ip 0.0.0.0 is no address"},
-        {With(udp, {"ethernet", "--ip", "255.255.255.255"}), "ryvorn-cli: ethernet: --ip 255.255.255.255 is no"},
+        {With(udp, {"ethernet", "--ip", "255.255.255.255"}),
+         "ryvorn-cli: ethernet: --ip 255.255.255.255 is no"},
         {With(udp, {"ethernet", "--ip", "10.0.0.5", "--mask", "255.255.255.0", "--gateway", "10.0.1.1"}),
-         "ryvorn-cli: ethernet: the gateway 10.0.1.1 is outside the subnet 10.0.0.0 mask 255.255.255.0 (--force"},
-        {With(udp, {"registers", "--write", "101=nan"}), "ryvorn-cli: registers: 101=nan: not a finite number"},
+         "ryvorn-cli: ethernet: the gateway 10.0.1.1 is outside the subnet 10.0.0.0 mask 255.255.255.0 "
+         "(--force"},
+        {With(udp, {"registers", "--write", "101=nan"}),
+         "ryvorn-cli: registers: 101=nan: not a finite number"},
         {With(udp, {"registers", "--write", "5=-inf"}), "ryvorn-cli: registers: 5=-inf: not a finite number"},
         {With(udp, {"clock", "--set", ""}), "ryvorn-cli: clock: --set takes now"},
-        {With(udp, {"raw", std::string(1026, '0')}), "ryvorn-cli: raw: the payload has 513 bytes; a request "
-                                                     "carries at most 512\n"},
+        {With(udp, {"raw", std::string(1026, '0')}),
+         "ryvorn-cli: raw: the payload has 513 bytes; a request "
+         "carries at most 512\n"},
     };
     const uint64_t before = SimCount(sim, "requests");
     for (const auto& c : cases) {
@@ -328,8 +354,8 @@ TEST_F(CliE2E, RefusedWritesSendNothing) {
     EXPECT_EQ(SimCount(sim, "requests"), before) << "a refused write sends nothing";
 
     // What the user named is written at once: the gateway with --force, an ISO 8601 time.
-    auto r = RunCli(With(udp, {"ethernet", "--ip", "10.0.0.5", "--mask", "255.255.255.0", "--gateway", "10.0.1.1",
-                               "--force"}));
+    auto r = RunCli(With(udp, {"ethernet", "--ip", "10.0.0.5", "--mask", "255.255.255.0", "--gateway",
+                               "10.0.1.1", "--force"}));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(Contains(r.Out, "Gateway: 10.0.1.1\n")) << r.Out;
     r = RunCli(With(udp, {"clock", "--set", "2026-03-05T10:11:12"}));

@@ -17,7 +17,9 @@ Options With(Options link, std::initializer_list<std::string> rest) {
     return link;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct WorkerE2E : ::testing::TestWithParam<bool> {
     SimProcess sim;
@@ -45,7 +47,8 @@ TEST_P(WorkerE2E, DiscoverPrintsTheAvailabilityTable) {
 
 TEST_P(WorkerE2E, MonitorSeesAnOutputSwitchedFromAnotherTool) {
     Options argv{CliProgram()};
-    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "4", "--interval", "0"})) argv.push_back(o);
+    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "4", "--interval", "0"}))
+        argv.push_back(o);
     ChildProcess monitor(argv);
     ASSERT_TRUE(monitor.Started());
     const auto before = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s);
@@ -80,7 +83,7 @@ TEST(WorkerE2ECli, MonitorWithoutKindsOnlyIdentifiesAndProbes) {
     ASSERT_TRUE(sim.Ready());
     const auto r = RunCli(With(sim.UdpOptions(), {"monitor", "--seconds", "2.5"}));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_TRUE(Contains(r.Out,  "identified: id code 0617 at 127.0.0.2\n")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "identified: id code 0617 at 127.0.0.2\n")) << r.Out;
     EXPECT_TRUE(Contains(r.Out, " system: System Interface Info ok: resets=3 ")) << r.Out;
     // Identification (5 requests) and two System probes 2 s apart, nothing else.
     EXPECT_TRUE(Contains(r.Out, "requests: 7 failures: 0\n")) << r.Out;

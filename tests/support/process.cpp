@@ -49,7 +49,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     Reader_ = std::thread([this] { ReadOutput(); });
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 void ChildProcess::ReadOutput() {
     std::string buffer;
@@ -98,7 +100,8 @@ int ChildProcess::Stop() {
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
     std::unique_lock lock(Mutex_);
-    if (!Arrived_.wait_for(lock, timeout, [this] { return !Pending_.empty() || Ended_; }) || Pending_.empty()) {
+    if (!Arrived_.wait_for(lock, timeout, [this] { return !Pending_.empty() || Ended_; }) ||
+        Pending_.empty()) {
         return std::nullopt;
     }
     std::string line = std::move(Pending_.front());
@@ -108,20 +111,24 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     return line;
 }
 
-std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix,
+                                                 std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        const auto line =
+            ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
         if (!line) return std::nullopt;
         if (line->rfind(prefix, 0) == 0) return line->substr(prefix.size());
     }
     return std::nullopt;
 }
 
-std::optional<std::string> ChildProcess::WaitForPart(const std::string& part, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitForPart(const std::string& part,
+                                                     std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        const auto line =
+            ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
         if (!line) return std::nullopt;
         if (const auto at = line->find(part); at != std::string::npos) return line->substr(at + part.size());
     }

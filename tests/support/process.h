@@ -19,7 +19,7 @@ namespace ryvorn::testing {
 // it comes, so a chatty program never blocks on a full pipe while the test is busy
 // elsewhere. Stopped by its process id.
 class ChildProcess {
-public:
+  public:
     explicit ChildProcess(const std::vector<std::string>& argv);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -42,7 +42,7 @@ public:
     // -1 when a signal ended it.
     int Stop();
 
-private:
+  private:
     void ReadOutput();
 
     pid_t Pid_ = -1;
@@ -63,7 +63,8 @@ struct RunResult {
 };
 
 // Runs a program to its end (killed after the deadline) and collects its output.
-RunResult Run(const std::vector<std::string>& argv, std::chrono::milliseconds deadline = std::chrono::seconds(20),
+RunResult Run(const std::vector<std::string>& argv,
+              std::chrono::milliseconds deadline = std::chrono::seconds(20),
               const std::vector<std::string>& extraEnvironment = {});
 
 }  // namespace ryvorn::testing
