@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "cli/cli_context.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
 #include <sstream>
+
+#include "cli/time_stamp.h"
 
 namespace ryvorn::cli {
 
@@ -17,11 +22,38 @@ TLink* CliContext::Link() {
         return nullptr;
     }
     Settings.Type = UdpGiven ? LinkSettings::Layer::Udp : LinkSettings::Layer::Serial;
-    Settings.OnPortInUse = [](const std::string& message) { std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str()); };
+    Settings.OnPortInUse = [](const std::string& message) {
+        std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str());
+    };
     std::string error;
     Link_ = OpenLink(Settings, error);
-    if (!Link_) Fail(error);
+    if (!Link_) {
+        Fail(error);
+        return nullptr;
+    }
+    if (Trace) {
+        Link_->Prot()->Protocol()->SetTrace([](bool sent, std::span<const uint8_t> bytes) {
+            const std::string line =
+                TimeStamp() + (sent ? " tx " : " rx ") + FormatHexBytes(bytes.data(), bytes.size()) + "\n";
+            std::fputs(line.c_str(), stderr);
+        });
+    }
     return Link_.get();
+}
+
+bool CliContext::Confirm(const std::string& command, const std::string& question) {
+    if (Yes) return true;
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
+        Fail(command + ": " + question + " Give --yes to go on without a terminal to ask on", 2);
+        return false;
+    }
+    std::fprintf(stderr, "%s Go on? [y/N] ", question.c_str());
+    std::fflush(stderr);
+    std::string answer;
+    std::getline(std::cin, answer);
+    if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") return true;
+    Fail(command + ": not confirmed; nothing changed");
+    return false;
 }
 
 void CliContext::Fail(const std::string& text, int code) {
@@ -43,7 +75,8 @@ bool ParseHexBytes(const std::vector<std::string>& words, std::vector<uint8_t>& 
     for (const auto& word : words) {
         std::istringstream in(word);
         for (std::string token; in >> token;) {
-            if (token.size() >= 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X')) token = token.substr(2);
+            if (token.size() >= 2 && token[0] == '0' && (token[1] == 'x' || token[1] == 'X'))
+                token = token.substr(2);
             if (token.empty() || token.size() % 2 != 0) {
                 error = "not a hexadecimal byte sequence: " + token;
                 return false;

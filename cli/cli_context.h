@@ -15,14 +15,21 @@ struct CliContext {
     bool SerialGiven = false;
     bool UdpGiven = false;
     int ExitCode = 0;
+    // --trace: every frame on stderr. --yes: destructive side effects without asking.
+    bool Trace = false;
+    bool Yes = false;
 
     // Opens the link the options describe; prints the reason and returns nullptr
     // when it cannot.
     TLink* Link();
     // Prints "ryvorn-cli: <text>" on stderr and sets a failing exit status.
     void Fail(const std::string& text, int code = 1);
+    // Whether a command may go on with a side effect that destroys data the user did not
+    // name: yes with --yes; otherwise asks the question on a terminal. Without a terminal
+    // (a script) it fails the command as a usage error, nothing sent; a "no" fails it.
+    bool Confirm(const std::string& command, const std::string& question);
 
-private:
+  private:
     std::unique_ptr<TLink> Link_;
 };
 

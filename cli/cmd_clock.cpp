@@ -17,15 +17,26 @@ namespace {
 
 struct ClockOptions {
     bool Json = false;
-    std::string Set;  // empty: only read
+    std::string Set;
+    bool SetGiven = false;
 };
+
+// "YYYY-MM-DD HH:MM:SS", or the ISO 8601 form with a "T" between date and time.
+std::optional<TDateTime> ParseClockText(std::string text) {
+    if (text.size() == 19 && text[10] == 'T') text[10] = ' ';
+    return ParseDateTimeText(text);
+}
 
 void RunClock(CliContext& ctx, const ClockOptions& o) {
     std::optional<TDateTime> set;
-    if (!o.Set.empty()) {
-        set = o.Set == "now" ? LocalDateTimeNow() : ParseDateTimeText(o.Set);
-        if (!set)
-            return ctx.Fail("clock: --set takes now or \"YYYY-MM-DD HH:MM:SS\" (a valid date): " + o.Set, 2);
+    if (o.SetGiven) {
+        set = o.Set == "now" ? LocalDateTimeNow() : ParseClockText(o.Set);
+        if (!set) {
+            return ctx.Fail(
+                "clock: --set takes now, \"YYYY-MM-DD HH:MM:SS\" or YYYY-MM-DDTHH:MM:SS (a valid date): \"" +
+                    o.Set + "\"",
+                2);
+        }
         // The clock keeps the year in two digits, read back as 1950..2049.
         if (set->Year < 1950 || set->Year > 2049) {
             return ctx.Fail("clock: the controller's clock holds the years 1950 to 2049: " + o.Set, 2);
@@ -58,8 +69,12 @@ void AddClockCommand(CLI::App& app, CliContext& ctx) {
         "the clock keeps the years 1950 to 2049.\n"
         "Example: ryvorn-cli --serial /dev/ttyUSB0 clock --set \"2026-03-05 10:11:12\"");
     clock->add_flag("--json", o->Json, "Print the clock as a JSON object (null for no valid date)");
-    clock->add_option("--set", o->Set, "Set the clock first: now, or \"YYYY-MM-DD HH:MM:SS\"");
-    clock->callback([&ctx, o] { RunClock(ctx, *o); });
+    auto* setOption = clock->add_option(
+        "--set", o->Set, "Set the clock first: now, \"YYYY-MM-DD HH:MM:SS\" or YYYY-MM-DDTHH:MM:SS");
+    clock->callback([&ctx, o, setOption] {
+        o->SetGiven = setOption->count() > 0;
+        RunClock(ctx, *o);
+    });
 }
 
 }  // namespace ryvorn::cli

@@ -26,6 +26,7 @@ struct EthernetOptions {
     std::string Ip, Mask, Gateway, Mac, Name;
     std::vector<uint16_t> Ports, Data;
     bool NameGiven = false;
+    bool Force = false;
 
     bool IpSettings() const {
         return !Ip.empty() || !Mask.empty() || !Gateway.empty() || !Ports.empty() || !Data.empty();
@@ -73,6 +74,51 @@ OutputField NumberList(const char* label, const char* key, const std::array<uint
     return f;
 }
 
+// A subnet mask is a run of ones from the top bit: 255.255.254.0, never 255.0.255.0. The
+// empty mask leaves no network at all.
+bool IsContiguousMask(uint32_t mask) {
+    return mask != 0 && (~mask & (~mask + 1)) == 0;
+}
+
+// The values that cannot work whatever the controller holds; false (and the command failed,
+// nothing sent) for one.
+bool CheckGivenValues(CliContext& ctx, const EthernetOptions& o) {
+    const auto refuse = [&](const std::string& why) {
+        ctx.Fail("ethernet: " + why, 2);
+        return false;
+    };
+    if (!o.Ip.empty()) {
+        const auto ip = ParseIpv4(o.Ip);
+        if (ip && (*ip == 0 || *ip == 0xFFFFFFFF))
+            return refuse("--ip " + o.Ip + " is no address for a controller");
+    }
+    if (!o.Mask.empty()) {
+        const auto mask = ParseIpv4(o.Mask);
+        if (mask && !IsContiguousMask(*mask)) {
+            return refuse("--mask " + o.Mask +
+                          " is not a subnet mask (ones from the top bit, e.g. 255.255.255.0)");
+        }
+    }
+    if (!o.Gateway.empty()) {
+        const auto gateway = ParseIpv4(o.Gateway);
+        if (gateway && *gateway == 0xFFFFFFFF)
+            return refuse("--gateway " + o.Gateway + " is no address for a gateway");
+    }
+    return true;
+}
+
+// A gateway the controller cannot reach directly is a mistake unless the user insists.
+// 0.0.0.0 stands for "no gateway".
+bool CheckGatewayInSubnet(CliContext& ctx, const EthernetOptions& o, const TEthernetData& data) {
+    if (o.Force || (o.Ip.empty() && o.Mask.empty() && o.Gateway.empty()) || data.Gateway == 0) return true;
+    if ((data.Gateway & data.SubnetMask) == (data.IpAddress & data.SubnetMask)) return true;
+    ctx.Fail("ethernet: the gateway " + AddressToString(data.Gateway) + " is outside the subnet " +
+                 AddressToString(data.IpAddress & data.SubnetMask) + " mask " +
+                 AddressToString(data.SubnetMask) + " (--force writes it anyway)",
+             2);
+    return false;
+}
+
 // Applies the options to the record; false (and the command failed) for a bad value.
 bool ApplyOptions(CliContext& ctx, const EthernetOptions& o, TEthernetData& data) {
     const auto address = [&](const std::string& text, uint32_t& field, const char* what) {
@@ -108,6 +154,13 @@ void RunEthernet(CliContext& ctx, const EthernetOptions& o) {
     if (o.Name.size() > TEthernetData::NameLength) {
         return ctx.Fail("ethernet: the name has more than 32 characters", 2);
     }
+    if (!CheckGivenValues(ctx, o)) return;
+    // With every IP field given, the whole record is checked before anything is sent.
+    TEthernetData given{};
+    if (!o.Ip.empty() && !o.Mask.empty() && !o.Gateway.empty() &&
+        (!ApplyOptions(ctx, o, given) || !CheckGatewayInSubnet(ctx, o, given))) {
+        return;
+    }
     TLink* link = ctx.Link();
     if (!link) return;
     TOxSbcDevice device(link->Address(), link->Prot());
@@ -120,7 +173,7 @@ void RunEthernet(CliContext& ctx, const EthernetOptions& o) {
     // Unchanged IP fields are written back as the controller has them.
     if (o.IpSettings() && !run(&TOxEthernet::ReadIpSettings)) return;
     TEthernetData data = ethernet.CopyOut();
-    if (!ApplyOptions(ctx, o, data)) return;
+    if (!ApplyOptions(ctx, o, data) || !CheckGatewayInSubnet(ctx, o, data)) return;
     ethernet.CopyIn(data);
     if (o.IpSettings() && !run(&TOxEthernet::WriteIpSettings)) return;
     if (!o.Mac.empty() && !run(&TOxEthernet::WriteMacAddress)) return;
@@ -153,7 +206,9 @@ void AddEthernetCommand(CLI::App& app, CliContext& ctx) {
         "  Application id, Application version, IP address, Subnet mask, Gateway,\n"
         "  Port parameters, Data parameters (four numbers each), MAC address, Name.\n"
         "With options, writes what they give first (the other IP fields as the controller has\n"
-        "them), then reads everything back and prints it.\n"
+        "them), then reads everything back and prints it. Refused before anything is written: a\n"
+        "mask that is not a run of ones, 0.0.0.0 or 255.255.255.255 as --ip, 255.255.255.255 as\n"
+        "--gateway, and a gateway outside the subnet unless --force (0.0.0.0: no gateway).\n"
         "Example: ryvorn-cli --serial /dev/ttyUSB0 ethernet --ip 192.168.1.20 --mask 255.255.255.0");
     ethernet->add_flag("--json", o->Json, "Print the fields as one JSON object");
     ethernet->add_option("--ip", o->Ip, "Write this IPv4 address");
@@ -165,6 +220,7 @@ void AddEthernetCommand(CLI::App& app, CliContext& ctx) {
     ethernet->add_option("--data", o->Data, "Write the four data parameters, e.g. 0,0,0,0")
         ->delimiter(',')
         ->expected(4);
+    ethernet->add_flag("--force", o->Force, "Write a gateway outside the controller's subnet all the same");
     ethernet->add_option("--mac", o->Mac, "Write this MAC address, e.g. 00:1A:2B:3C:4D:5E");
     auto* name = ethernet->add_option("--name", o->Name, "Write this name (up to 32 characters)");
     ethernet->callback([&ctx, o, name] {

@@ -11,22 +11,12 @@
 #include "cli/module_report.h"
 #include "cli/query_pages.h"
 #include "device/device_family.h"
-#include "device/fixed_point_text.h"
+#include "device/indicator_text.h"
 #include "device/sbc_device.h"
 
 namespace ryvorn::cli {
 
 namespace {
-
-// The indicator's reading: "NOT AVAIL" without the available flag (0x80); over or under
-// range (0x40) as "oooooooo" or "uuuuuuuu"; 7 decimals as the plain value; otherwise the
-// value carries one digit more than it shows.
-std::string Reading(const TIndicatorEntry& e) {
-    if (!(e.Flags & 0x80)) return "NOT AVAIL";
-    if (e.Flags & 0x40) return e.Value < 0 ? "uuuuuuuu" : "oooooooo";
-    if (e.Decimals == 7) return ValToStr(e.Value, 0);
-    return ValToStr(TenthRounded(e.Value), e.Decimals);
-}
 
 void RunIndicators(CliContext& ctx, bool json) {
     TLink* link = ctx.Link();
@@ -45,13 +35,13 @@ void RunIndicators(CliContext& ctx, bool json) {
         const std::string number = std::to_string(i + 1);
         if (json) {
             items.push_back(JsonObject({{"", "number", "", number},
-                                        {"", "reading", Reading(e)},
+                                        {"", "reading", IndicatorText(e)},
                                         {"", "value", "", std::to_string(e.Value)},
                                         {"", "decimals", "", std::to_string(e.Decimals)},
                                         {"", "flags", "", std::to_string(e.Flags)}}));
         } else {
             fields.emplace_back("Indicator " + number, "",
-                                Reading(e) + " (value " + std::to_string(e.Value) + ", decimals " +
+                                IndicatorText(e) + " (value " + std::to_string(e.Value) + ", decimals " +
                                     std::to_string(e.Decimals) + ", flags " + HexDigits(e.Flags, 2) + ")");
         }
     }

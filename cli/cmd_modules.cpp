@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "device/formatter_kind.h"
 #include "device/module_catalogue_dump.h"
 #include "device/param_formatters.h"
 
@@ -34,9 +35,41 @@ std::optional<int32_t> ParseValue(const std::string& text) {
     return value;
 }
 
+// Usage errors: nothing here can fail otherwise.
 [[noreturn]] void Fail(const std::string& message) {
     std::cerr << "ryvorn-cli: " << message << '\n';
-    throw CLI::RuntimeError(1);
+    throw CLI::RuntimeError(2);
+}
+
+std::string KindList() {
+    std::string list;
+    for (int k = 1; k < kFormatterKindCount; ++k) {
+        const std::string name(FormatterKindName(static_cast<TFormatterKind>(k)));
+        // Wrapped for an 80-column terminal.
+        const size_t lineLength =
+            list.size() - (list.rfind('\n') == std::string::npos ? 0 : list.rfind('\n') + 1);
+        list += list.empty() ? "  " : lineLength + name.size() + 2 > 78 ? ",\n  " : ", ";
+        list += name;
+    }
+    return list;
+}
+
+// Why a formatter shows nothing useful for a value: a value outside its table ("?"), or
+// an empty text that needs a name list or packs no characters.
+std::string NothingShownReason(const std::string& kind, int32_t value, const std::string& text) {
+    const std::string head = "format: " + kind + " shows ";
+    if (text == kNoValueText) {
+        return head + "\"?\" for " + std::to_string(value) + ": the value is outside the texts it knows";
+    }
+    if (!text.empty()) return {};
+    if (kind == "dpParamLabel") {
+        return head + "nothing for " + std::to_string(value) +
+               ": labels count from 1 and come from the label list installed beside the program, "
+               "and there is none for this value";
+    }
+    if (kind == "dpParamString")
+        return head + "nothing for " + std::to_string(value) + ": it packs no characters";
+    return head + "nothing for " + std::to_string(value);
 }
 
 }  // namespace
@@ -61,7 +94,11 @@ void AddModulesCommands(CLI::App& app) {
     auto* format = app.add_subcommand("format", "Show a parameter value as its formatter shows it");
     auto kind = std::make_shared<std::string>();
     auto value = std::make_shared<std::string>();
-    format->add_option("KIND", *kind, "Formatter code name, e.g. dpParamIO")->required();
+    format->add_option("KIND", *kind, "Formatter code name, e.g. dpParamIO (the list below)")->required();
+    format->footer("Prints the text the formatter shows for the stored value. Formatter kinds:\n" +
+                   KindList() +
+                   "\nA value the formatter shows as \"?\" or as nothing is explained on stderr.\n"
+                   "Example: ryvorn-cli format dpParamIO -12      (prints NOT 12)");
     format->add_option("VALUE", *value, "The stored value: decimal, or 0x followed by hex digits")
         ->required();
     format->callback([kind, value] {
@@ -71,6 +108,9 @@ void AddModulesCommands(CLI::App& app) {
         if (!text) Fail("format: unknown formatter kind '" + *kind + "'");
         std::cout << *text << '\n';
         std::cout.flush();
+        if (const std::string reason = NothingShownReason(*kind, *number, *text); !reason.empty()) {
+            std::cerr << "ryvorn-cli: " << reason << '\n';
+        }
     });
 }
 

@@ -41,14 +41,20 @@ void AddPassphraseCommand(CLI::App& app, CliContext& ctx) {
         "  Passphrase: \"        \"     (eight blanks: transfers are not scrambled)\n"
         "With an argument, sets the passphrase first: up to eight characters, right-aligned with\n"
         "blanks as the scrambler takes it (\"\" sets eight blanks). Setting it makes the controller\n"
-        "clear ALL its programs and recipes. Then reads it back and prints it.\n"
-        "Example: ryvorn-cli --udp 192.168.0.100 passphrase SECRET");
+        "clear ALL its programs and recipes, so it asks first on a terminal and needs --yes\n"
+        "otherwise. Then reads it back and prints it.\n"
+        "Example: ryvorn-cli --udp 192.168.0.100 passphrase SECRET --yes");
     passphrase->add_flag("--json", *json, "Print the passphrase as a JSON object");
     auto* value =
         passphrase->add_option("passphrase", *text, "The new passphrase (1 to 8 characters, or \"\")");
     passphrase->callback([&ctx, json, text, value] {
         const bool set = value->count() > 0;
         if (text->size() > 8) return ctx.Fail("passphrase: more than eight characters", 2);
+        if (set &&
+            !ctx.Confirm("passphrase",
+                         "Setting the passphrase makes the controller clear ALL its programs and recipes.")) {
+            return;
+        }
         TLink* link = ctx.Link();
         if (!link) return;
         TOxSbcDevice device(link->Address(), link->Prot());

@@ -45,7 +45,7 @@ std::optional<int32_t> ParseValue(const std::string& text, bool isFloat) {
     errno = 0;
     if (isFloat) {
         const float f = std::strtof(text.c_str(), &end);
-        if (*end != '\0' || errno != 0) return std::nullopt;
+        if (*end != '\0' || errno != 0 || !std::isfinite(f)) return std::nullopt;
         return std::bit_cast<int32_t>(f);
     }
     const long long v = std::strtoll(text.c_str(), &end, 10);
@@ -88,7 +88,25 @@ bool ParseWrite(CliContext& ctx, const std::string& text, const TExtRegisterData
     return true;
 }
 
+// NaN and infinities are never written, to a float register or any other: refused before
+// anything is sent, as a float register would otherwise take them as they come.
+bool RefuseNonFinite(CliContext& ctx, const std::vector<std::string>& writes) {
+    for (const std::string& w : writes) {
+        const auto equals = w.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string text = w.substr(equals + 1);
+        char* end = nullptr;
+        const float f = std::strtof(text.c_str(), &end);
+        if (!text.empty() && *end == '\0' && !std::isfinite(f)) {
+            ctx.Fail("registers: " + w + ": not a finite number", 2);
+            return true;
+        }
+    }
+    return false;
+}
+
 void RunRegisters(CliContext& ctx, const RegistersOptions& o) {
+    if (RefuseNonFinite(ctx, o.Writes)) return;
     TLink* link = ctx.Link();
     if (!link) return;
     TOxSbcDevice device(link->Address(), link->Prot());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ryvorn-cli: the tool's capabilities from a shell.
 #include <CLI/CLI.hpp>
+#include <cstdio>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
@@ -9,11 +10,71 @@
 
 using namespace ryvorn::cli;
 
+namespace {
+
+// The global options that take a value, so that the words after them are not taken for
+// the subcommand.
+bool TakesValue(const std::string& option) {
+    for (const char* o :
+         {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address", "--timeout"}) {
+        if (option == o) return true;
+    }
+    return false;
+}
+
+// The first word that is neither an option nor an option's value: what the user meant as
+// the subcommand; empty when there is none.
+std::string SubcommandWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--") return i + 1 < argc ? argv[i + 1] : "";
+        if (word.empty() || word[0] != '-') return word;
+        if (word.find('=') == std::string::npos && TakesValue(word)) ++i;
+    }
+    return {};
+}
+
+std::string SubcommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return names;
+}
+
+// A parse error as one line: what CLI11 says, with its line breaks folded, and where the
+// user can look; a mistyped or missing subcommand names the known ones.
+std::string UsageLine(const CLI::App& app, const CLI::ParseError& e, int argc, char** argv) {
+    bool inSubcommand = false;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        inSubcommand = inSubcommand || sub->parsed();
+    }
+    if (!inSubcommand) {
+        const std::string word = SubcommandWord(argc, argv);
+        if (word.empty()) return "no subcommand given (subcommands: " + SubcommandNames(app) + ")";
+        bool known = false;
+        for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+            known = known || sub->check_name(word);
+        }
+        if (!known) return "unknown subcommand '" + word + "' (subcommands: " + SubcommandNames(app) + ")";
+    }
+    std::string text = e.what();
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text + " (see --help)";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     ryvorn::InstallDir(ryvorn::ExecutableDirectory());
     CLI::App app{"Ry Vorn II command line: engineering and service of weighing and batching controllers"};
     app.set_version_flag("--version", std::string("ryvorn-cli ") + RYVORN_VERSION);
     app.require_subcommand(1);
+    // Link options after the subcommand are taken as if given before it.
+    app.fallthrough();
     CliContext ctx;
     auto& s = ctx.Settings;
 
@@ -27,8 +88,12 @@ int main(int argc, char** argv) {
            "--udp", [&](const std::string& h) { s.UdpHost = h, ctx.UdpGiven = true; },
            "IPv4 address of the controller on Ethernet")
         ->group(link);
-    app.add_option("--remote-port", s.RemotePort, "UDP port of the controller")->default_val(6768)->group(link);
-    app.add_option("--local-port", s.LocalPort, "Local UDP port (0: any free port)")->default_val(0)->group(link);
+    app.add_option("--remote-port", s.RemotePort, "UDP port of the controller")
+        ->default_val(6768)
+        ->group(link);
+    app.add_option("--local-port", s.LocalPort, "Local UDP port (0: any free port)")
+        ->default_val(0)
+        ->group(link);
     app.add_option("--address", s.BusAddress, "Serial bus address of the controller")
         ->default_val(0)
         ->check(CLI::Range(0, 255))
@@ -36,6 +101,14 @@ int main(int argc, char** argv) {
     app.add_option("--timeout", s.Timeout, "Request time-out in ms (default: 200 serial, 1000 UDP)")
         ->check(CLI::Range(1, 65535))
         ->group(link);
+
+    app.add_flag("--trace", ctx.Trace, "Show every frame sent and received on stderr, in hexadecimal");
+    app.add_flag("--yes", ctx.Yes,
+                 "Go on without asking when a command's side effect destroys data (a passphrase change "
+                 "clears every program and recipe)");
+    app.footer(
+        "Exit status: 0 success, 1 the operation failed (controller, link, file), 2 usage error.\n"
+        "Example: ryvorn-cli --udp 192.168.0.100 identify");
 
     AddRawCommand(app, ctx);
     AddIdentifyCommand(app, ctx);
@@ -52,8 +125,13 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return app.exit(e);  // --help, --version
+    } catch (const CLI::RuntimeError& e) {
+        return e.get_exit_code();  // a command that already said why it failed
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        std::fprintf(stderr, "ryvorn-cli: %s\n", UsageLine(app, e, argc, argv).c_str());
+        return 2;
     }
     return ctx.ExitCode;
 }

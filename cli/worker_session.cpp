@@ -10,7 +10,9 @@ WorkerSession::WorkerSession(TLink& link)
     Worker_->SetDevice(&Device_);
 }
 
-WorkerSession::~WorkerSession() { Stop(); }
+WorkerSession::~WorkerSession() {
+    Stop();
+}
 
 void WorkerSession::Start() {
     Device_.SetActive(true);

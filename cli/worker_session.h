@@ -18,7 +18,7 @@ namespace ryvorn::cli {
 // The device on the link driven by the worker thread, as the main window drives it:
 // this thread is the main thread and serves the worker's hand-overs while it waits.
 class WorkerSession {
-public:
+  public:
     explicit WorkerSession(TLink& link);
     ~WorkerSession();
 
@@ -33,7 +33,7 @@ public:
     // Ends the worker (with its grace time).
     void Stop();
 
-private:
+  private:
     TQueueInvoker Invoker_;
     TOxSbcDevice Device_;
     std::unique_ptr<TSbcThread> Worker_;

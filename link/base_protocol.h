@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "link/com_medium.h"
 #include "link/link_fault.h"
@@ -46,6 +48,12 @@ class TBaseProtocol {
     // The line reset of serial links (close, reopen, break, 0xFF, purge); nothing on UDP.
     virtual void Reset() {}
 
+    // Sees every frame as it goes on the transport or comes off it: on serial links the
+    // framed bytes as on the wire (replies as they are read), on UDP the datagram. Set
+    // before the first request; called on the thread that sends.
+    using TFrameTrace = std::function<void(bool sent, std::span<const uint8_t> bytes)>;
+    void SetTrace(TFrameTrace trace) { Trace_ = std::move(trace); }
+
     // Why the last SendFrame, ReceiveFrame or Transact failed; None after a success.
     TLinkFault LastFault() const { return Fault_; }
 
@@ -65,6 +73,10 @@ class TBaseProtocol {
     // The send/receive loop every Transact shares.
     bool TransactAttempts(int attempts);
 
+    void Trace(bool sent, std::span<const uint8_t> bytes) const {
+        if (Trace_) Trace_(sent, bytes);
+    }
+
     TComMedium* Medium_;
     TOXProt* Owner_ = nullptr;
     int32_t Address_ = 0;
@@ -74,6 +86,7 @@ class TBaseProtocol {
     TTimeout Deadline_;
     TLinkFault Fault_ = TLinkFault::None;
     std::array<uint8_t, MaxPayload> Scratch_{};
+    TFrameTrace Trace_;
 };
 
 }  // namespace ryvorn

@@ -35,6 +35,7 @@ bool TOxUdp::SendFrame() {
         LastAddressText_ = AddressToString(address);
     }
     Udp_->SetRemoteHost(LastAddressText_);
+    Trace(true, {TransmitFrame_.data(), TransmitLength_});
     if (Udp_->Write(TransmitFrame_.data(), TransmitLength_) == TransmitLength_) return true;
     Fault_ = TLinkFault::SendFailed;
     return false;
@@ -66,6 +67,7 @@ bool TOxUdp::ReceiveFrame() {
         return false;
     }
     ReceiveLength_ = static_cast<uint16_t>(n);
+    Trace(false, {ReceiveFrame_.data(), n});
     return true;
 }
 

@@ -30,6 +30,7 @@ void TVArnel::GetReply(uint8_t* destination, uint16_t& length) {
 }
 
 bool TVArnel::WriteAll(const uint8_t* data, size_t count) {
+    Trace(true, {data, count});
     if (Medium_->Write(data, static_cast<uint32_t>(count)) == count) return true;
     Fault_ = TLinkFault::SendFailed;
     return false;
@@ -81,6 +82,7 @@ TVArnel::ByteResult TVArnel::ReadByte(uint8_t& b) {
         }
         const uint32_t n = Medium_->Read(Pending_.data(), static_cast<uint32_t>(Pending_.size()));
         if (n > 0) {
+            Trace(false, {Pending_.data(), n});
             PendingPos_ = 0;
             PendingLen_ = n;
             continue;

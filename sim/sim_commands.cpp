@@ -31,7 +31,10 @@ std::string RunSimCommand(const std::string& line, SimController& controller, Si
         }
         return "ok";
     }
-    if (verb == "stats") return "stats requests=" + std::to_string(controller.RequestsHandled());
+    if (verb == "stats") {
+        return "stats requests=" + std::to_string(controller.RequestsHandled()) + " " +
+               controller.RequestCounts();
+    }
     Words words;
     std::istringstream all(line);
     for (std::string w; all >> w;) words.push_back(w);

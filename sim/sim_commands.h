@@ -12,7 +12,8 @@ namespace ryvorn::sim {
 //   fault TEXT            add a fault (see SimFaults)
 //   clear                 remove every fault
 //   identity KEY=VALUE... change the identity (hexadecimal values)
-//   stats                 print the counters
+//   stats                 print the counters: all requests, then per interface
+//                         ("stats requests=12 identification=5 ... io=7 ... unknown=0")
 // and the commands of the interfaces, each starting with its own word:
 //   ethernet on|off|get   the Ethernet interface present or not; its record
 //   encryption on|off|get the Encryption interface present or not; its passphrase

@@ -16,34 +16,39 @@
 namespace ryvorn::sim {
 
 SimController::SimController(SimIdentity identity) : Identity_(identity) {
-    Interfaces_.push_back(std::make_unique<SimIdentification>(Identity_));
-    auto flashLoader = std::make_unique<SimFlashLoader>();
-    FlashLoader_ = flashLoader.get();
-    Interfaces_.push_back(std::move(flashLoader));
-    auto ethernet = std::make_unique<SimEthernet>();
-    Ethernet_ = ethernet.get();
-    Interfaces_.push_back(std::move(ethernet));
-    auto encryption = std::make_unique<SimEncryption>();
-    Encryption_ = encryption.get();
-    Interfaces_.push_back(std::move(encryption));
-    SystemInterface_ = Add(std::make_unique<SimSystemInterface>());
-    UserInterface_ = Add(std::make_unique<SimUserInterface>());
-    Io_ = Add(std::make_unique<SimIo>());
-    Indicators_ = Add(std::make_unique<SimIndicators>());
-    ExtRegisters_ = Add(std::make_unique<SimExtRegisters>());
-    Results_ = Add(std::make_unique<SimResults>());
-    Clock_ = Add(std::make_unique<SimClock>());
-    Weigher_ = Add(std::make_unique<SimWeigher>());
-    Interfaces_.push_back(std::make_unique<SimEcho>());
+    Add("identification", std::make_unique<SimIdentification>(Identity_));
+    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>());
+    Ethernet_ = Add("ethernet", std::make_unique<SimEthernet>());
+    Encryption_ = Add("encryption", std::make_unique<SimEncryption>());
+    SystemInterface_ = Add("system", std::make_unique<SimSystemInterface>());
+    UserInterface_ = Add("ui", std::make_unique<SimUserInterface>());
+    Io_ = Add("io", std::make_unique<SimIo>());
+    Indicators_ = Add("indicators", std::make_unique<SimIndicators>());
+    ExtRegisters_ = Add("registers", std::make_unique<SimExtRegisters>());
+    Results_ = Add("results", std::make_unique<SimResults>());
+    Clock_ = Add("clock", std::make_unique<SimClock>());
+    Weigher_ = Add("weigher", std::make_unique<SimWeigher>());
+    Add("echo", std::make_unique<SimEcho>());
 }
 
 std::optional<Bytes> SimController::Handle(std::span<const uint8_t> request) {
     ++Requests_;
     std::lock_guard lock(Mutex_);
-    for (auto& i : Interfaces_) {
-        if (i->Accepts(request)) return i->Handle(request);
+    for (size_t i = 0; i < Interfaces_.size(); ++i) {
+        if (!Interfaces_[i].Interface->Accepts(request)) continue;
+        ++Interfaces_[i].Requests;
+        return Interfaces_[i].Interface->Handle(request);
     }
+    ++UnknownRequests_;
     return std::nullopt;
+}
+
+std::string SimController::RequestCounts() {
+    std::lock_guard lock(Mutex_);
+    std::string counts;
+    for (const auto& i : Interfaces_)
+        counts += (counts.empty() ? "" : " ") + i.Name + "=" + std::to_string(i.Requests);
+    return counts + " unknown=" + std::to_string(UnknownRequests_);
 }
 
 std::optional<Bytes> SimController::Reply(std::span<const uint8_t> request, const ReplyFaults& faults) {
@@ -58,7 +63,7 @@ std::optional<Bytes> SimController::Reply(std::span<const uint8_t> request, cons
 std::optional<std::string> SimController::Command(const Words& words) {
     std::lock_guard lock(Mutex_);
     for (auto& i : Interfaces_) {
-        auto* module = dynamic_cast<SimModule*>(i.get());
+        auto* module = dynamic_cast<SimModule*>(i.Interface.get());
         if (!module) continue;
         if (auto answer = module->Command(words)) return answer;
     }

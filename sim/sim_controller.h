@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "sim/sim_faults.h"
@@ -28,7 +29,7 @@ class SimWeigher;
 // The simulated controller: its state per interface and the dispatch of requests.
 // Front ends (pty, UDP, in-process) and the control commands share it under Mutex().
 class SimController {
-public:
+  public:
     explicit SimController(SimIdentity identity = {});
 
     // The reply to one request payload, or nullopt when the controller stays silent.
@@ -54,18 +55,27 @@ public:
     SimClock& Clock() { return *Clock_; }
     SimWeigher& Weigher() { return *Weigher_; }
     uint64_t RequestsHandled() const { return Requests_; }
+    // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
+    std::string RequestCounts();
 
-private:
+  private:
     template <class Interface>
-    Interface* Add(std::unique_ptr<Interface> added) {
+    Interface* Add(std::string name, std::unique_ptr<Interface> added) {
         Interface* kept = added.get();
-        Interfaces_.push_back(std::move(added));
+        Interfaces_.push_back({std::move(name), std::move(added), 0});
         return kept;
     }
 
+    struct Entry {
+        std::string Name;
+        std::unique_ptr<SimInterface> Interface;
+        uint64_t Requests = 0;  // under Mutex_
+    };
+
     std::mutex Mutex_;
     SimIdentity Identity_;
-    std::vector<std::unique_ptr<SimInterface>> Interfaces_;
+    std::vector<Entry> Interfaces_;
+    uint64_t UnknownRequests_ = 0;
     SimEthernet* Ethernet_ = nullptr;
     SimEncryption* Encryption_ = nullptr;
     SimFlashLoader* FlashLoader_ = nullptr;

@@ -90,7 +90,8 @@ TEST_P(DeviceE2E, EthernetSettingsAreReadAndWritten) {
               "Subnet mask: 255.255.255.0\nGateway: 192.168.0.1\nPort parameters: 6768 0 0 0\n"
               "Data parameters: 0 0 0 0\nMAC address: 00:1A:2B:3C:4D:5E\nName: RYVORN-SIM\n");
 
-    const auto written = Cli({"ethernet", "--ip", "10.20.30.40", "--data", "1,2,3,65535", "--mac",
+    // The controller's gateway stays outside the new subnet: written only with --force.
+    const auto written = Cli({"ethernet", "--ip", "10.20.30.40", "--force", "--data", "1,2,3,65535", "--mac",
                               "02-00-5e-10-20-ff", "--name", "Line 4 \"north\"", "--json"});
     EXPECT_EQ(written.ExitCode, 0) << written.Err;
     EXPECT_EQ(
@@ -118,12 +119,12 @@ TEST_P(DeviceE2E, PassphraseIsReadAndSet) {
     auto r = Cli({"passphrase"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "Passphrase: \"        \"\n");
-    r = Cli({"passphrase", "k3y"});
+    r = Cli({"passphrase", "k3y", "--yes"});
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, "Passphrase: \"     k3y\"\n");
     r = Cli({"passphrase", "--json"});
     EXPECT_EQ(r.Out, "{\"passphrase\": \"     k3y\"}\n");
-    r = Cli({"passphrase", ""});
+    r = Cli({"passphrase", "", "--yes"});
     EXPECT_EQ(r.Out, "Passphrase: \"        \"\n");
     r = Cli({"passphrase", "123456789"});
     EXPECT_EQ(r.ExitCode, 2);

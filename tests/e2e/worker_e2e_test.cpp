@@ -17,7 +17,9 @@ Options With(Options link, std::initializer_list<std::string> rest) {
     return link;
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 struct WorkerE2E : ::testing::TestWithParam<bool> {
     SimProcess sim;
@@ -45,24 +47,26 @@ TEST_P(WorkerE2E, DiscoverPrintsTheAvailabilityTable) {
 
 TEST_P(WorkerE2E, MonitorSeesAnOutputSwitchedFromAnotherTool) {
     Options argv{CliProgram()};
-    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "4"})) argv.push_back(o);
+    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "4", "--interval", "0"}))
+        argv.push_back(o);
     ChildProcess monitor(argv);
     ASSERT_TRUE(monitor.Started());
-    const auto before = monitor.WaitFor("io: I/O Interface Query ok: ", 5s);
+    const auto before = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s);
     ASSERT_TRUE(before);
-    EXPECT_TRUE(Contains(*before, "outputs 00 00")) << *before;
+    EXPECT_TRUE(Contains(*before, "outputs=0000")) << *before;
+    // Every cycle asks again (--interval 0), as the application's pages do.
     // Switch the first output (I/O number 17) with a second tool; on the pty the monitor
     // owns the line, so the second tool goes through the same controller's UDP side.
     const auto set = RunCli(With(sim.UdpOptions(), {"io", "--set", "17"}));
     ASSERT_EQ(set.ExitCode, 0) << set.Err;
     std::optional<std::string> after;
-    while ((after = monitor.WaitFor("io: I/O Interface Query ok: ", 5s))) {
-        if (Contains(*after, "outputs 01 00")) break;
+    while ((after = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s))) {
+        if (Contains(*after, "outputs=0100")) break;
     }
     ASSERT_TRUE(after) << "the monitor never saw output 17 on";
-    const auto indicators = monitor.WaitFor("indicators: Indicator Interface Query ok: ", 5s);
+    const auto indicators = monitor.WaitForPart(" indicators: Indicator Interface Query ok: ", 5s);
     ASSERT_TRUE(indicators) << monitor.Lines().back();
-    EXPECT_EQ(indicators->rfind("1=1000 2=200.0 3=30.00 ", 0), 0u) << *indicators;
+    EXPECT_EQ(indicators->rfind("1=100 2=20.0 3=3.00 ", 0), 0u) << *indicators;
     const auto summary = monitor.WaitFor("cycles: ", 10s);
     ASSERT_TRUE(summary);
     // A loaded test machine may stall the simulator past the 200 ms byte gap now and
@@ -80,7 +84,7 @@ TEST(WorkerE2ECli, MonitorWithoutKindsOnlyIdentifiesAndProbes) {
     const auto r = RunCli(With(sim.UdpOptions(), {"monitor", "--seconds", "2.5"}));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(Contains(r.Out, "identified: id code 0617 at 127.0.0.2\n")) << r.Out;
-    EXPECT_TRUE(Contains(r.Out, "system: System Interface Info ok: resets 3")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, " system: System Interface Info ok: resets=3 ")) << r.Out;
     // Identification (5 requests) and two System probes 2 s apart, nothing else.
     EXPECT_TRUE(Contains(r.Out, "requests: 7 failures: 0\n")) << r.Out;
 }

@@ -49,7 +49,9 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     Reader_ = std::thread([this] { ReadOutput(); });
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 void ChildProcess::ReadOutput() {
     std::string buffer;
@@ -79,10 +81,13 @@ void ChildProcess::ReadOutput() {
     Arrived_.notify_all();
 }
 
-void ChildProcess::Stop() {
+int ChildProcess::Stop() {
+    int code = -1;
     if (Pid_ > 0) {
         ::kill(Pid_, SIGTERM);
-        ::waitpid(Pid_, nullptr, 0);
+        int status = 0;
+        ::waitpid(Pid_, &status, 0);
+        code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         Pid_ = -1;
     }
     if (In_ >= 0) ::close(In_);
@@ -90,11 +95,13 @@ void ChildProcess::Stop() {
     if (Reader_.joinable()) Reader_.join();
     if (Out_ >= 0) ::close(Out_);
     In_ = Out_ = -1;
+    return code;
 }
 
 std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds timeout) {
     std::unique_lock lock(Mutex_);
-    if (!Arrived_.wait_for(lock, timeout, [this] { return !Pending_.empty() || Ended_; }) || Pending_.empty()) {
+    if (!Arrived_.wait_for(lock, timeout, [this] { return !Pending_.empty() || Ended_; }) ||
+        Pending_.empty()) {
         return std::nullopt;
     }
     std::string line = std::move(Pending_.front());
@@ -104,14 +111,33 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     return line;
 }
 
-std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix, std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix,
+                                                 std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
-        const auto line = ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        const auto line =
+            ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
         if (!line) return std::nullopt;
         if (line->rfind(prefix, 0) == 0) return line->substr(prefix.size());
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ChildProcess::WaitForPart(const std::string& part,
+                                                     std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        const auto line =
+            ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+        if (!line) return std::nullopt;
+        if (const auto at = line->find(part); at != std::string::npos) return line->substr(at + part.size());
+    }
+    return std::nullopt;
+}
+
+bool ChildProcess::WaitForEnd(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(Mutex_);
+    return Arrived_.wait_for(lock, timeout, [this] { return Ended_; });
 }
 
 void ChildProcess::WriteLine(const std::string& line) {

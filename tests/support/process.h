@@ -19,7 +19,7 @@ namespace ryvorn::testing {
 // it comes, so a chatty program never blocks on a full pipe while the test is busy
 // elsewhere. Stopped by its process id.
 class ChildProcess {
-public:
+  public:
     explicit ChildProcess(const std::vector<std::string>& argv);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -31,12 +31,18 @@ public:
     std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
     // Reads lines until one starts with prefix; returns the rest of that line.
     std::optional<std::string> WaitFor(const std::string& prefix, std::chrono::milliseconds timeout);
+    // Reads lines until one contains part; returns the rest of that line after part.
+    std::optional<std::string> WaitForPart(const std::string& part, std::chrono::milliseconds timeout);
     void WriteLine(const std::string& line);
+    // Waits until the program closed its output (it has ended); the lines stay readable.
+    bool WaitForEnd(std::chrono::milliseconds timeout);
     // Every line read so far.
     const std::vector<std::string>& Lines() const { return Lines_; }
-    void Stop();
+    // Ends the program (SIGTERM) unless it has ended, and waits for it; its exit status,
+    // -1 when a signal ended it.
+    int Stop();
 
-private:
+  private:
     void ReadOutput();
 
     pid_t Pid_ = -1;
@@ -57,7 +63,8 @@ struct RunResult {
 };
 
 // Runs a program to its end (killed after the deadline) and collects its output.
-RunResult Run(const std::vector<std::string>& argv, std::chrono::milliseconds deadline = std::chrono::seconds(20),
+RunResult Run(const std::vector<std::string>& argv,
+              std::chrono::milliseconds deadline = std::chrono::seconds(20),
               const std::vector<std::string>& extraEnvironment = {});
 
 }  // namespace ryvorn::testing
