@@ -1,58 +1,60 @@
 // SPDX-License-Identifier: MIT
 #include "device/basic_commands.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 
 #include "device/interface_numbers.h"
 #include "link/base_protocol.h"
+#include "link/byte_reader.h"
+#include "link/byte_writer.h"
 
 namespace ryvorn {
 
 namespace {
 
-// The reply of one basic command, read in place in the scratch payload; positions
-// beyond what arrived read 0.
+// The reply of one basic command, read in place in the scratch payload.
 class ScratchReply {
   public:
-    ScratchReply(const std::array<uint8_t, MaxPayload>& scratch, uint16_t length)
-        : Data_(scratch), Length_(length) {}
+    explicit ScratchReply(std::span<const uint8_t> bytes) : Bytes_(bytes) {}
 
-    uint16_t Length() const { return Length_; }
-    uint8_t Byte(size_t at) const { return at < Length_ ? Data_[at] : 0; }
-    uint16_t Word(size_t at) const { return static_cast<uint16_t>(Byte(at) << 8 | Byte(at + 1)); }
-    uint32_t Long(size_t at) const { return static_cast<uint32_t>(Word(at)) << 16 | Word(at + 2); }
-    bool Is(char verdict) const { return Length_ == 1 && Data_[0] == static_cast<uint8_t>(verdict); }
+    size_t Length() const { return Bytes_.size(); }
+    bool Is(char verdict) const { return Bytes_.size() == 1 && Bytes_[0] == static_cast<uint8_t>(verdict); }
+    // A reader from the start of the reply.
+    TByteReader Read() const { return TByteReader(Bytes_); }
 
   private:
-    const std::array<uint8_t, MaxPayload>& Data_;
-    uint16_t Length_;
+    std::span<const uint8_t> Bytes_;
 };
 
-// Builds the request in the scratch payload from its bytes; more bytes follow with
-// Append.
+// Builds the request in the scratch payload: its first bytes here, more with Payload().
 class ScratchRequest {
   public:
-    ScratchRequest(TBaseProtocol& protocol, std::initializer_list<uint8_t> bytes) : Protocol_(protocol) {
-        for (uint8_t b : bytes) Append(b);
+    ScratchRequest(TBaseProtocol& protocol, std::initializer_list<uint8_t> bytes)
+        : Protocol_(protocol), Writer_(protocol.Scratch()) {
+        Writer_.Bytes({bytes.begin(), bytes.size()});
     }
-    void Append(uint8_t b) { Protocol_.Scratch()[Length_++] = b; }
-    void AppendLong(uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) Append(static_cast<uint8_t>(v >> shift));
-    }
+    TByteWriter& Payload() { return Writer_; }
 
-    // Sends it and leaves the reply in the scratch payload.
+    // Sends it and leaves the reply in the scratch payload; nullopt for a request that did
+    // not fit or a failed transaction.
     std::optional<ScratchReply> Transact() {
         auto& scratch = Protocol_.Scratch();
-        if (!Protocol_.BuildFrame(scratch.data(), Length_) || !Protocol_.Transact()) return std::nullopt;
+        if (Writer_.Overflowed() ||
+            !Protocol_.BuildFrame(scratch.data(), static_cast<uint16_t>(Writer_.Length())) ||
+            !Protocol_.Transact()) {
+            return std::nullopt;
+        }
         uint16_t length = 0;
         Protocol_.GetReply(scratch.data(), length);
-        return ScratchReply(scratch, length);
+        return ScratchReply(
+            std::span<const uint8_t>(scratch).first(std::min<size_t>(length, scratch.size())));
     }
 
   private:
     TBaseProtocol& Protocol_;
-    uint16_t Length_ = 0;
+    TByteWriter Writer_;
 };
 
 bool Flushed(TBaseProtocol& protocol, bool ok) {
@@ -76,15 +78,19 @@ bool Acknowledged(TBaseProtocol& protocol, const std::optional<ScratchReply>& re
 
 bool OxVersion(TBaseProtocol& protocol, uint16_t& version) {
     const auto reply = ScratchRequest(protocol, {ifc::Version}).Transact();
-    if (!reply || reply->Length() <= 2 || reply->Byte(0) != ifc::Version) return false;
-    version = reply->Word(1);
+    if (!reply || reply->Length() <= 2) return false;
+    TByteReader in = reply->Read();
+    if (in.U8() != ifc::Version) return false;
+    version = in.U16BE();
     return true;
 }
 
 bool OxId(TBaseProtocol& protocol, uint16_t& idCode) {
     const auto reply = ScratchRequest(protocol, {ifc::IdCode}).Transact();
-    if (!reply || reply->Length() != 3 || reply->Byte(0) != ifc::IdCode) return false;
-    idCode = reply->Word(1);
+    if (!reply || reply->Length() != 3) return false;
+    TByteReader in = reply->Read();
+    if (in.U8() != ifc::IdCode) return false;
+    idCode = in.U16BE();
     return true;
 }
 
@@ -96,7 +102,9 @@ bool OxProductCode(TBaseProtocol& protocol, uint16_t& productCode) {
         return true;
     }
     if (reply->Length() <= 3) return false;
-    productCode = reply->Word(2);
+    TByteReader in = reply->Read();
+    in.Skip(2);  // the echo
+    productCode = in.U16BE();
     return true;
 }
 
@@ -123,7 +131,7 @@ bool OxFlashErase(TBaseProtocol& protocol, uint32_t address) {
     const uint16_t saved = protocol.Timeout();
     protocol.SetTimeout(FlashEraseTimeout);
     ScratchRequest request(protocol, {ifc::SerialFlash, flash::Erase});
-    request.AppendLong(address);
+    request.Payload().U32BE(address);
     const auto reply = request.Transact();
     protocol.SetTimeout(saved);
     return Acknowledged(protocol, reply);
@@ -132,30 +140,29 @@ bool OxFlashErase(TBaseProtocol& protocol, uint32_t address) {
 bool OxFlashWrite(TBaseProtocol& protocol, uint32_t address, std::span<const uint8_t> data) {
     if (data.size() > 255) return Flushed(protocol, false);  // the count is one byte
     ScratchRequest request(protocol, {ifc::SerialFlash, flash::Write});
-    request.AppendLong(address);
-    request.Append(static_cast<uint8_t>(data.size()));
-    for (uint8_t b : data) request.Append(b);
+    request.Payload().U32BE(address);
+    request.Payload().U8(static_cast<uint8_t>(data.size()));
+    request.Payload().Bytes(data);
     return Acknowledged(protocol, request.Transact());
 }
 
 bool OxFlashInfo(TBaseProtocol& protocol, uint32_t address, TFlashInfo& info) {
     ScratchRequest request(protocol, {ifc::SerialFlash, flash::Info});
-    request.AppendLong(address);
+    request.Payload().U32BE(address);
     const auto reply = request.Transact();
-    if (!reply || reply->Length() < 16 || reply->Byte(0) != ifc::SerialFlash ||
-        reply->Byte(1) != flash::Info) {
-        return Flushed(protocol, false);
-    }
-    const uint16_t count = reply->Word(14);
+    if (!reply || reply->Length() < 16) return Flushed(protocol, false);
+    TByteReader in = reply->Read();
+    if (in.U8() != ifc::SerialFlash || in.U8() != flash::Info) return Flushed(protocol, false);
+    TFlashInfo result;
+    result.Start = in.U32BE();
+    result.Value1 = in.U16BE();
+    result.Value2 = in.U16BE();
+    result.Size = in.U32BE();
+    const uint16_t count = in.U16BE();
     // The sector sizes must all have arrived: a count beyond the reply is a bad reply,
     // not a run of zero-sized sectors.
-    if (count == 0 || count > 255 || reply->Length() < 16 + 4 * count) return Flushed(protocol, false);
-    TFlashInfo result;
-    result.Start = reply->Long(2);
-    result.Value1 = reply->Word(6);
-    result.Value2 = reply->Word(8);
-    result.Size = reply->Long(10);
-    for (uint16_t i = 0; i < count; ++i) result.Sectors.push_back(reply->Long(16 + 4 * size_t{i}));
+    if (count == 0 || count > 255 || in.Remaining() < 4 * size_t{count}) return Flushed(protocol, false);
+    for (uint16_t i = 0; i < count; ++i) result.Sectors.push_back(in.U32BE());
     info = std::move(result);
     return true;
 }

@@ -3,7 +3,6 @@
 
 #include "device/device_data.h"
 #include "device/interface_numbers.h"
-#include "link/byte_order.h"
 
 namespace ryvorn {
 
@@ -14,11 +13,8 @@ constexpr size_t EntryBytes = 4;
 
 TIndicatorEntry DecodeIndicatorEntry(TOXcFunc& reply) {
     const uint8_t first = reply.GetByte();
-    const uint32_t high = reply.GetByte();
-    const uint32_t middle = reply.GetByte();
-    const uint32_t low = reply.GetByte();
-    return {SignExtend24(high << 16 | middle << 8 | low), static_cast<uint8_t>(first & 0x07),
-            static_cast<uint8_t>(first & 0xF8)};
+    const int32_t value = reply.GetSigned24();
+    return {value, static_cast<uint8_t>(first & 0x07), static_cast<uint8_t>(first & 0xF8)};
 }
 
 TOxSbcIndicatorModule::TOxSbcIndicatorModule(int32_t address, TOXProt* protocol)

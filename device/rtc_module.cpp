@@ -3,7 +3,7 @@
 
 #include "device/device_data.h"
 #include "device/interface_numbers.h"
-#include "link/byte_order.h"
+#include "link/bcd.h"
 
 namespace ryvorn {
 

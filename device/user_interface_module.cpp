@@ -5,7 +5,6 @@
 
 #include "device/device_data.h"
 #include "device/interface_numbers.h"
-#include "link/byte_order.h"
 
 namespace ryvorn {
 
@@ -75,11 +74,9 @@ bool TOxSbcUiModule::ReadDisplay(bool partial) {
         },
         [&](TOXcFunc& r) {
             const uint8_t status = r.GetByte();
-            const uint8_t value[3] = {r.GetByte(), r.GetByte(), r.GetByte()};
+            const int32_t value = r.GetSigned24();
             const int firstColumn = partial ? r.GetByte() : 0;
-            Display_->DrawBand(
-                sentBand, firstColumn,
-                std::span<const uint8_t>(r.Payload().data() + columnsAt, r.ReplyLength() - columnsAt));
+            Display_->DrawBand(sentBand, firstColumn, r.Reply().subspan(columnsAt));
             // A band outside 0..7 (set by a caller) starts the picture over as well.
             wrapped = sentBand >= TDisplayBitmap::BandCount - 1;
             Area_.Write([&](TUiData& d) {
@@ -88,8 +85,7 @@ bool TOxSbcUiModule::ReadDisplay(bool partial) {
                 if (d.Key == sentKey) d.Key = 0;
                 d.Decimals = status & 0x07;
                 d.DisplayFlags = status & 0xF8;
-                d.DisplayValue =
-                    SignExtend24(static_cast<uint32_t>(value[0]) << 16 | value[1] << 8 | value[2]);
+                d.DisplayValue = value;
                 d.Band = wrapped ? 0 : static_cast<uint8_t>(sentBand + 1);
             });
         });

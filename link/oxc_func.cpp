@@ -3,10 +3,41 @@
 
 #include <algorithm>
 
+#include "link/byte_reader.h"
+#include "link/byte_writer.h"
 #include "link/encrypt.h"
 #include "link/ox_prot.h"
 
 namespace ryvorn {
+
+namespace {
+
+// Appends to the request with the byte writer; the request's overflow is sticky like the
+// writer's own, so nothing is appended after a value that did not fit.
+template <typename Write>
+void Append(std::array<uint8_t, MaxPayload>& payload, uint16_t& length, bool& overflow, Write write) {
+    if (overflow) return;
+    TByteWriter writer(payload, length);
+    write(writer);
+    length = static_cast<uint16_t>(writer.Length());
+    overflow = writer.Overflowed();
+}
+
+// The next width (1..4) bytes of the reply from the read position, bytes beyond the reply
+// reading 0, so a field cut off by the reply's end keeps the bytes that did arrive. The
+// read position moves on by width whether they arrived or not, up to the payload's end.
+std::array<uint8_t, 4> NextField(std::span<const uint8_t> reply, uint16_t& position, size_t width) {
+    std::array<uint8_t, 4> field{};
+    if (position < reply.size()) {
+        TByteReader arrived(reply.subspan(position));
+        const auto bytes = arrived.Bytes(std::min(width, arrived.Remaining()));
+        std::copy(bytes.begin(), bytes.end(), field.begin());
+    }
+    if (position < MaxPayload) position = static_cast<uint16_t>(std::min(position + width, MaxPayload));
+    return field;
+}
+
+}  // namespace
 
 const char* ExecResultText(int result) {
     switch (result) {
@@ -38,34 +69,23 @@ void TOXcFunc::SetCommand1(uint8_t command) {
 }
 
 void TOXcFunc::AddByte(uint8_t value) {
-    if (Length_ >= MaxPayload) {
-        Overflow_ = true;
-        return;
-    }
-    Payload_[Length_++] = value;
+    Append(Payload_, Length_, Overflow_, [&](TByteWriter& w) { w.U8(value); });
 }
 
 void TOXcFunc::AddBytes(const uint8_t* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) AddByte(data[i]);
+    Append(Payload_, Length_, Overflow_, [&](TByteWriter& w) { w.Bytes({data, count}); });
 }
 
 void TOXcFunc::AddWord(int32_t value) {
-    const auto v = static_cast<uint16_t>(value);
-    AddByte(static_cast<uint8_t>(v >> 8));
-    AddByte(static_cast<uint8_t>(v));
+    Append(Payload_, Length_, Overflow_, [&](TByteWriter& w) { w.U16BE(static_cast<uint16_t>(value)); });
 }
 
 void TOXcFunc::AddLong(int64_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    AddByte(static_cast<uint8_t>(v >> 24));
-    AddByte(static_cast<uint8_t>(v >> 16));
-    AddByte(static_cast<uint8_t>(v >> 8));
-    AddByte(static_cast<uint8_t>(v));
+    Append(Payload_, Length_, Overflow_, [&](TByteWriter& w) { w.U32BE(static_cast<uint32_t>(value)); });
 }
 
 void TOXcFunc::AddString(const std::string& text) {
-    for (char c : text) AddByte(static_cast<uint8_t>(c));
-    AddByte(0);
+    Append(Payload_, Length_, Overflow_, [&](TByteWriter& w) { w.ZString(text); });
 }
 
 std::chrono::milliseconds TOXcFunc::WaitBound(uint16_t timeout, uint8_t retries) {
@@ -130,36 +150,44 @@ TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     return Result_ = oxOk;
 }
 
-uint8_t TOXcFunc::ByteAt(size_t position) const { return position < ReplyLength_ ? Payload_[position] : 0; }
+std::span<const uint8_t> TOXcFunc::Reply() const {
+    return {Payload_.data(), ReplyLength_};
+}
+
+uint8_t TOXcFunc::ByteAt(size_t position) const {
+    TByteReader reply(Reply());
+    reply.Seek(position);
+    return reply.U8();
+}
 
 uint8_t TOXcFunc::GetByte() {
-    const uint8_t b = ByteAt(ReadPosition_);
-    if (ReadPosition_ < MaxPayload) ++ReadPosition_;
-    return b;
+    return TByteReader(NextField(Reply(), ReadPosition_, 1)).U8();
 }
 
 int8_t TOXcFunc::GetSignedByte() { return static_cast<int8_t>(GetByte()); }
 
 uint16_t TOXcFunc::GetWord() {
-    const uint16_t hi = GetByte();
-    return static_cast<uint16_t>((hi << 8) | GetByte());
+    return TByteReader(NextField(Reply(), ReadPosition_, 2)).U16BE();
 }
 
 int16_t TOXcFunc::GetSignedWord() { return static_cast<int16_t>(GetWord()); }
 
+int32_t TOXcFunc::GetSigned24() {
+    return TByteReader(NextField(Reply(), ReadPosition_, 3)).S24BE();
+}
+
 uint32_t TOXcFunc::GetLong() {
-    const uint32_t hi = GetWord();
-    return (hi << 16) | GetWord();
+    return TByteReader(NextField(Reply(), ReadPosition_, 4)).U32BE();
 }
 
 int32_t TOXcFunc::GetSignedLong() { return static_cast<int32_t>(GetLong()); }
 
 std::string TOXcFunc::GetString() {
-    std::string text;
-    while (ReadPosition_ < ReplyLength_ && Payload_[ReadPosition_] != 0) {
-        text.push_back(static_cast<char>(Payload_[ReadPosition_++]));
-    }
-    if (ReadPosition_ < ReplyLength_) ++ReadPosition_;  // the terminating zero
+    if (ReadPosition_ >= ReplyLength_) return {};
+    TByteReader reply(Reply());
+    reply.Seek(ReadPosition_);
+    std::string text = reply.ZString();
+    ReadPosition_ = static_cast<uint16_t>(reply.Position());
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "link/base_protocol.h"
@@ -57,11 +58,14 @@ class TOXcFunc {
     int8_t GetSignedByte();
     uint16_t GetWord();
     int16_t GetSignedWord();
+    int32_t GetSigned24();  // 24 bits, sign-extended from bit 23
     uint32_t GetLong();
     int32_t GetSignedLong();
     std::string GetString();
     // The byte at a position of the reply, 0 beyond it.
     uint8_t ByteAt(size_t position) const;
+    // The reply that arrived (empty before Execute and after a failed one).
+    std::span<const uint8_t> Reply() const;
 
     uint16_t ReplyLength() const { return ReplyLength_; }
     bool ReplyIs(char verdict) const;

@@ -7,10 +7,15 @@ namespace ryvorn::sim {
 
 std::optional<std::vector<QueryBlock>> ParseQueryBlocks(std::span<const uint8_t> r) {
     if (r.size() < 4) return std::nullopt;
-    const size_t n = GetBE16(&r[2]);
-    if (r.size() < 4 + 4 * n) return std::nullopt;
+    TByteReader in(r);
+    in.Skip(2);
+    const size_t n = in.U16BE();
+    if (in.Remaining() < 4 * n) return std::nullopt;
     std::vector<QueryBlock> blocks;
-    for (size_t b = 0; b < n; ++b) blocks.push_back({GetBE16(&r[4 + 4 * b]), GetBE16(&r[6 + 4 * b])});
+    for (size_t b = 0; b < n; ++b) {
+        const uint16_t first = in.U16BE();
+        blocks.push_back({first, in.U16BE()});
+    }
     return blocks;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "link/bcd.h"
+
 namespace ryvorn::sim {
 
 namespace {
@@ -55,13 +57,17 @@ std::optional<Bytes> SimClock::Handle(std::span<const uint8_t> r) {
         std::tm t{};
         localtime_r(&now, &t);
         for (int v : {t.tm_year % 100, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec})
-            out.push_back(ToBcd(v));
+            TByteWriter(out).U8(ToBcd(v));
         return out;
     }
     if (r.size() < 8) return Bytes{'X'};
-    const int yy = FromBcd(r[2]);
-    const bool ok = SetFromFields(*this, yy < 50 ? 2000 + yy : 1900 + yy, FromBcd(r[3]), FromBcd(r[4]),
-                                  FromBcd(r[5]), FromBcd(r[6]), FromBcd(r[7]));
+    TByteReader in(r);
+    in.Skip(2);
+    int fields[6];
+    for (int& f : fields) f = FromBcd(in.U8());
+    const int yy = fields[0];
+    const bool ok = SetFromFields(*this, yy < 50 ? 2000 + yy : 1900 + yy, fields[1], fields[2], fields[3],
+                                  fields[4], fields[5]);
     return Bytes{static_cast<uint8_t>(ok ? 'U' : 'X')};
 }
 

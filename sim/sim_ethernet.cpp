@@ -15,44 +15,44 @@ std::optional<Bytes> SimEthernet::Handle(std::span<const uint8_t> r) {
     if (r.size() < 2) return std::nullopt;
     const bool read = r.size() == 2;
     Bytes out = Echo(r, 2);
+    TByteWriter w(out);
+    TByteReader in(r);
+    in.Skip(2);
     switch (r[1]) {
         case 0: return Bytes{Ack};
         case 1:
-            PutBE16(out, ApplicationId);
-            PutBE16(out, ApplicationVersion);
+            w.U16BE(ApplicationId);
+            w.U16BE(ApplicationVersion);
             return out;
         case 2:
             if (read) {
-                for (uint32_t v : {IpAddress, SubnetMask, Gateway}) PutBE32(out, v);
-                for (uint16_t v : PortParameters) PutBE16(out, v);
-                for (uint16_t v : DataParameters) PutBE16(out, v);
+                for (uint32_t v : {IpAddress, SubnetMask, Gateway}) w.U32BE(v);
+                for (uint16_t v : PortParameters) w.U16BE(v);
+                for (uint16_t v : DataParameters) w.U16BE(v);
                 return out;
             }
             if (r.size() != 30) return std::nullopt;
-            IpAddress = GetBE32(&r[2]);
-            SubnetMask = GetBE32(&r[6]);
-            Gateway = GetBE32(&r[10]);
-            for (size_t i = 0; i < 4; ++i) PortParameters[i] = GetBE16(&r[14 + 2 * i]);
-            for (size_t i = 0; i < 4; ++i) DataParameters[i] = GetBE16(&r[22 + 2 * i]);
+            IpAddress = in.U32BE();
+            SubnetMask = in.U32BE();
+            Gateway = in.U32BE();
+            for (auto& p : PortParameters) p = in.U16BE();
+            for (auto& p : DataParameters) p = in.U16BE();
             return Bytes{Ack};
         case 3:
             if (read) {
-                out.insert(out.end(), MacAddress.begin(), MacAddress.end());
+                w.Bytes(MacAddress);
                 return out;
             }
             if (r.size() != 8) return std::nullopt;
-            std::copy(r.begin() + 2, r.end(), MacAddress.begin());
+            for (auto& b : MacAddress) b = in.U8();
             return Bytes{Ack};
         case 4:
             if (read) {
-                for (size_t i = 0; i < NameLength; ++i) {
-                    out.push_back(i < Name.size() ? static_cast<uint8_t>(Name[i]) : 0);
-                }
+                w.FixedString(Name, NameLength);
                 return out;
             }
             if (r.size() != 2 + NameLength) return std::nullopt;
-            Name.clear();
-            for (size_t i = 2; i < r.size() && r[i] != 0; ++i) Name.push_back(static_cast<char>(r[i]));
+            Name = in.FixedString(NameLength);
             return Bytes{Ack};
         default: return std::nullopt;
     }

@@ -16,23 +16,25 @@ SimExtRegisters::SimExtRegisters() : Values(200) {
 std::optional<Bytes> SimExtRegisters::Handle(std::span<const uint8_t> r) {
     if (r[1] == 30) {
         Bytes out = Echo(r, 2);
-        PutBE16(out, static_cast<uint32_t>(Values.size()));
+        TByteWriter w(out);
+        w.U16BE(static_cast<uint16_t>(Values.size()));
         if (!ShortInfo) {
-            PutBE16(out, FirstFloat);
-            PutBE16(out, LastFloat);
+            w.U16BE(FirstFloat);
+            w.U16BE(LastFloat);
         }
         return out;
     }
     if (r[1] == 32) {
         if (r.size() < 8) return Bytes{'X'};
-        const uint16_t index = GetBE16(&r[2]);
+        TByteReader in(r);
+        in.Skip(2);
+        const uint16_t index = in.U16BE();
         if (index >= Values.size()) return Bytes{'X'};
-        Values[index] = static_cast<int32_t>(GetBE32(&r[4]));
+        Values[index] = in.S32BE();
         return Bytes{'U'};
     }
-    return AnswerBlockQuery(r, 4, [this](Bytes& out, size_t i) {
-        PutBE32(out, static_cast<uint32_t>(i < Values.size() ? Values[i] : 0));
-    });
+    return AnswerBlockQuery(
+        r, 4, [this](Bytes& out, size_t i) { TByteWriter(out).S32BE(i < Values.size() ? Values[i] : 0); });
 }
 
 std::optional<std::string> SimExtRegisters::Command(const Words& w) {

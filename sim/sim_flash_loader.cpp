@@ -20,12 +20,13 @@ std::optional<Bytes> SimFlashLoader::Handle(std::span<const uint8_t> r) {
         case 7: {
             if (r.size() != 6) return std::nullopt;
             Bytes out = Echo(r, 2);
-            PutBE32(out, Start);
-            PutBE16(out, Value1);
-            PutBE16(out, Value2);
-            PutBE32(out, Size);
-            PutBE16(out, static_cast<uint32_t>(Sectors.size()));
-            for (uint32_t s : Sectors) PutBE32(out, s);
+            TByteWriter w(out);
+            w.U32BE(Start);
+            w.U16BE(Value1);
+            w.U16BE(Value2);
+            w.U32BE(Size);
+            w.U16BE(static_cast<uint16_t>(Sectors.size()));
+            for (uint32_t s : Sectors) w.U32BE(s);
             return out;
         }
         default: return std::nullopt;

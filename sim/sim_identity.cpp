@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "sim/sim_identity.h"
 
+#include <array>
 #include <cstdlib>
+
+#include "link/byte_writer.h"
 
 namespace ryvorn::sim {
 
@@ -58,18 +61,27 @@ bool SimIdentification::Accepts(std::span<const uint8_t> r) const {
 
 std::optional<Bytes> SimIdentification::Handle(std::span<const uint8_t> r) {
     const SimIdentity& id = Identity_;
+    Bytes out;
+    TByteWriter w(out);
     switch (r[0]) {
-        case 0x5D: return Bytes{0x5D, static_cast<uint8_t>(id.IdCode >> 8), static_cast<uint8_t>(id.IdCode)};
+        case 0x5D:
+            w.U8(0x5D);
+            w.U16BE(id.IdCode);
+            return out;
         case 0x5A:
-            return Bytes{0x5A, static_cast<uint8_t>(id.Version >> 8), static_cast<uint8_t>(id.Version), id.Build};
+            w.U8(0x5A);
+            w.U16BE(id.Version);
+            w.U8(id.Build);
+            return out;
         case 0x60: return Bytes{static_cast<uint8_t>(id.SwadAvailable ? 'U' : 'X')};
         case 0xC9:
-            return Bytes{0xC9, 0xFF, static_cast<uint8_t>(id.ProductCode >> 8), static_cast<uint8_t>(id.ProductCode)};
-        case 0x5E: {
-            const uint32_t s = id.SerialNumber;
-            return Bytes{0x5E, 0x08, static_cast<uint8_t>(s >> 24), static_cast<uint8_t>(s >> 16),
-                         static_cast<uint8_t>(s >> 8), static_cast<uint8_t>(s)};
-        }
+            w.Bytes(std::array<uint8_t, 2>{0xC9, 0xFF});
+            w.U16BE(id.ProductCode);
+            return out;
+        case 0x5E:
+            w.Bytes(std::array<uint8_t, 2>{0x5E, 0x08});
+            w.U32BE(id.SerialNumber);
+            return out;
         default: return std::nullopt;
     }
 }

@@ -15,14 +15,16 @@ SimIndicators::SimIndicators() : Entries(20) {
 std::optional<Bytes> SimIndicators::Handle(std::span<const uint8_t> r) {
     if (r[1] == 40) {
         Bytes out = Echo(r, 2);
-        PutBE16(out, static_cast<uint32_t>(Entries.size()));
-        PutBE16(out, SecondValue);
+        TByteWriter w(out);
+        w.U16BE(static_cast<uint16_t>(Entries.size()));
+        w.U16BE(SecondValue);
         return out;
     }
     return AnswerBlockQuery(r, 4, [this](Bytes& out, size_t i) {
         const Entry e = i < Entries.size() ? Entries[i] : Entry{};
-        out.push_back(static_cast<uint8_t>((e.Flags & 0xF8) | (e.Decimals & 7)));
-        PutBE24(out, static_cast<uint32_t>(e.Value));
+        TByteWriter w(out);
+        w.U8(static_cast<uint8_t>((e.Flags & 0xF8) | (e.Decimals & 7)));
+        w.S24BE(e.Value);
     });
 }
 

@@ -29,9 +29,10 @@ std::optional<Bytes> SimIo::Handle(std::span<const uint8_t> r) {
     switch (r[1]) {
         case 20: {
             Bytes out = Echo(r, 2);
+            TByteWriter w(out);
             for (uint16_t v : {SizeIn, SizeOut, SizeMark, uint16_t{0}, FirstIn, FirstOut, FirstMark,
                                uint16_t{0}, uint16_t{0}}) {
-                PutBE16(out, v);
+                w.U16BE(v);
             }
             return out;
         }
@@ -55,11 +56,13 @@ std::optional<Bytes> SimIo::Query(std::span<const uint8_t> r) const {
 
 std::optional<Bytes> SimIo::Switch(std::span<const uint8_t> r, bool on) {
     if (r.size() < 4) return std::nullopt;
-    const uint16_t n = GetBE16(&r[2]);
-    if (r.size() < 4 + 2 * static_cast<size_t>(n)) return Bytes{'X'};
+    TByteReader in(r);
+    in.Skip(2);
+    const uint16_t n = in.U16BE();
+    if (in.Remaining() < 2 * static_cast<size_t>(n)) return Bytes{'X'};
     for (size_t i = 0; i < n; ++i) {
         // Numbers that name no input, output or marker change nothing.
-        const uint16_t number = GetBE16(&r[4 + 2 * i]);
+        const uint16_t number = in.U16BE();
         if (IsIo(number)) SetBit(number - 1u, on);
     }
     return Bytes{'U'};

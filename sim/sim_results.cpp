@@ -41,22 +41,25 @@ std::optional<Bytes> SimResults::Handle(std::span<const uint8_t> r) {
         return out;
     }
     if (r.size() < 4) return std::nullopt;
-    const uint16_t mask = GetBE16(&r[2]);
+    TByteReader in(r);
+    in.Skip(2);
+    const uint16_t mask = in.U16BE();
     if (r[1] == 101) {
         const uint16_t returned = mask & PendingMask();
         Bytes out = Echo(r, 2);
-        PutBE16(out, returned);
+        TByteWriter w(out);
+        w.U16BE(returned);
         for (size_t i = 0; i < SlotCount && i < Slots.size(); ++i) {
             if (!(returned & (1u << i))) continue;
             const Slot& s = Slots[i];
-            PutBE16(out, s.Index);
+            w.U16BE(s.Index);
             // The year is a plain number: below 80 it means 20yy.
             for (int v : {s.Year % 100, s.Month, s.Day, s.Hour, s.Minute, s.Second})
-                out.push_back(static_cast<uint8_t>(v));
-            PutBE32(out, static_cast<uint32_t>(s.Tag));
-            PutBE32(out, static_cast<uint32_t>(s.Value));
-            PutBE16(out, s.Format);
-            PutBE16(out, s.Unit);
+                w.U8(static_cast<uint8_t>(v));
+            w.S32BE(s.Tag);
+            w.S32BE(s.Value);
+            w.U16BE(s.Format);
+            w.U16BE(s.Unit);
         }
         return out;
     }
@@ -66,19 +69,17 @@ std::optional<Bytes> SimResults::Handle(std::span<const uint8_t> r) {
     const size_t named = static_cast<size_t>(std::popcount(mask));
     if (r.size() < 4 + 2 * named) return Bytes{'X'};
     uint16_t acknowledged = 0;
-    size_t at = 4;
     for (size_t i = 0; i < Slots.size(); ++i) {
         if (!(mask & (1u << i))) continue;
         Slot& slot = Slots[i];
-        if (slot.Pending && slot.Index == GetBE16(&r[at])) {
+        if (const uint16_t index = in.U16BE(); slot.Pending && slot.Index == index) {
             slot.Pending = false;
             ++Marked;
         }
         if (!slot.Pending) acknowledged |= static_cast<uint16_t>(1u << i);
-        at += 2;
     }
     Bytes out = Echo(r, 2);
-    PutBE16(out, acknowledged);
+    TByteWriter(out).U16BE(acknowledged);
     return out;
 }
 

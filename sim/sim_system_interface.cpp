@@ -7,9 +7,10 @@ std::optional<Bytes> SimSystemInterface::Handle(std::span<const uint8_t> r) {
     const auto up = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - Start_).count());
     Bytes out = Echo(r, 2);
-    PutBE32(out, Resets);
-    PutBE32(out, AliveBase + up);
-    PutBE32(out, up);
+    TByteWriter w(out);
+    w.U32BE(Resets);
+    w.U32BE(AliveBase + up);
+    w.U32BE(up);
     return out;
 }
 

@@ -42,9 +42,10 @@ std::optional<Bytes> SimUserInterface::Handle(std::span<const uint8_t> r) {
     if (r[1] == 10) {
         // width, height, and further display parameters
         Bytes out = Echo(r, 2);
+        TByteWriter w(out);
         for (uint16_t v : {uint16_t{Width}, uint16_t{Height}, uint16_t{1}, uint16_t{8}, uint16_t{0x20},
                            uint16_t{0}, uint16_t{0}}) {
-            PutBE16(out, v);
+            w.U16BE(v);
         }
         return out;
     }
@@ -56,14 +57,15 @@ std::optional<Bytes> SimUserInterface::Handle(std::span<const uint8_t> r) {
         ++KeysReceived;
     }
     Bytes out = Echo(r, 2);
-    out.push_back(static_cast<uint8_t>((Flags & 0xF8) | (Decimals & 7)));
-    PutBE24(out, static_cast<uint32_t>(Value));
+    TByteWriter w(out);
+    w.U8(static_cast<uint8_t>((Flags & 0xF8) | (Decimals & 7)));
+    w.S24BE(Value);
     const int first = r[1] == 12 ? Width / 2 : 0;  // a partial read sends the right half
-    if (r[1] == 12) out.push_back(static_cast<uint8_t>(first));
+    if (r[1] == 12) w.U8(static_cast<uint8_t>(first));
     for (int x = first; x < Width; ++x) {
         uint8_t column = 0;
         for (int j = 0; j < 8; ++j) column |= static_cast<uint8_t>(Pixel(x, band * 8 + j) << j);
-        out.push_back(column);
+        w.U8(column);
     }
     return out;
 }

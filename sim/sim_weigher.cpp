@@ -11,54 +11,56 @@ std::optional<Bytes> SimWeigher::Handle(std::span<const uint8_t> r) {
     if (r[1] == 0) return Bytes{static_cast<uint8_t>(Present ? 'U' : 'X')};
     if (!Present) return std::nullopt;
     Bytes out = Echo(r, 2);
+    TByteWriter w(out);
+    TByteReader in(r);
+    in.Skip(2);
     switch (r[1]) {
         case 1: {  // read the values of a mask
             if (r.size() < 6) return Bytes{'X'};
-            const uint32_t mask = GetBE32(&r[2]);
-            PutBE32(out, mask);
+            const uint32_t mask = in.U32BE();
+            w.U32BE(mask);
             for (int bit = 0; bit < 32; ++bit) {
-                if (mask & (1u << bit)) PutBE32(out, static_cast<uint32_t>(Values[static_cast<size_t>(bit)]));
+                if (mask & (1u << bit)) w.S32BE(Values[static_cast<size_t>(bit)]);
             }
             return out;
         }
         case 5: {  // write the values of a mask
             if (r.size() < 6) return Bytes{'X'};
-            const uint32_t mask = GetBE32(&r[2]);
-            size_t at = 6;
+            const uint32_t mask = in.U32BE();
             for (int bit = 0; bit < 32; ++bit) {
                 if (!(mask & (1u << bit))) continue;
-                if (at + 4 > r.size()) return Bytes{'X'};
-                Values[static_cast<size_t>(bit)] = static_cast<int32_t>(GetBE32(&r[at]));
-                at += 4;
+                const int32_t value = in.S32BE();
+                if (!in.Ok()) return Bytes{'X'};
+                Values[static_cast<size_t>(bit)] = value;
             }
-            PutBE16(out, 0);
+            w.U16BE(0);
             return out;
         }
         case 6:
             ++Saves;
-            PutBE16(out, 0);
+            w.U16BE(0);
             return out;
         case 2:
         case 3:  // set / reset with a parameter
             if (r.size() < 6) return Bytes{'X'};
-            LastValue = static_cast<int32_t>(GetBE32(&r[2]));
-            PutBE16(out, 0);
+            LastValue = in.S32BE();
+            w.U16BE(0);
             return out;
         case 4: {
             if (r.size() < 4) return Bytes{'X'};
-            const uint16_t sub = GetBE16(&r[2]);
+            const uint16_t sub = in.U16BE();
             // Sub-commands 2 and 4 carry a value.
             if ((sub == 2 || sub == 4) && r.size() < 8) return Bytes{'X'};
-            if (sub == 2 || sub == 4) LastValue = static_cast<int32_t>(GetBE32(&r[4]));
-            PutBE16(out, sub);
+            if (sub == 2 || sub == 4) LastValue = in.S32BE();
+            w.U16BE(sub);
             if (sub == 5) {  // information: a value, the command parameter, a value to scale, one more
-                PutBE32(out, static_cast<uint32_t>(CommandParameter));
-                PutBE32(out, static_cast<uint32_t>(Values[1]));
-                PutBE32(out, 0);
+                w.S32BE(CommandParameter);
+                w.S32BE(Values[1]);
+                w.U32BE(0);
                 return out;  // 16 bytes
             }
             LastCommand = sub;
-            PutBE32(out, 0);
+            w.U32BE(0);
             return out;
         }
         default:

@@ -2,7 +2,8 @@
 // The parsers of the data modules with arbitrary replies: every operation of the System
 // Interface, User Interface, I/O, Indicator, Extended Registers, Result, clock and weigher
 // modules in turn, each answered with the next reply of the input. Whatever arrives, an
-// operation ends with a status of the operation pattern and never reads past the reply.
+// operation ends with a status of the operation pattern and never reads past the reply;
+// then the byte reader itself walks the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <mutex>
 
 #include "device/sbc_device.h"
+#include "link/byte_reader.h"
 #include "tests/device/scripted_protocol.h"
 
 namespace {
@@ -96,5 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     weigher.ReadWithMask1();
     weigher.Save();
     Check(weigher);
+
+    // The byte reader over the raw input: each round consumes a byte or fails, and no read
+    // leaves the input.
+    TByteReader reader({data, size});
+    while (reader.Ok()) {
+        (void)reader.U24LE();
+        (void)reader.ZString();
+        (void)reader.S32BE();
+        (void)reader.FixedString(3);
+    }
     return 0;
 }
