@@ -17,6 +17,11 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
         std::string error;
         if (!ParseHexBytes(*words, payload, error)) return ctx.Fail("raw: " + error, 2);
         if (payload.empty()) return ctx.Fail("raw: an empty payload", 2);
+        if (payload.size() > MaxPayload) {
+            return ctx.Fail("raw: the payload has " + std::to_string(payload.size()) +
+                                " bytes; a request carries at most " + std::to_string(MaxPayload),
+                            2);
+        }
         TLink* link = ctx.Link();
         if (!link) return;
         // Exactly the path the modules take: one TOXcFunc through the protocol thread.
@@ -29,7 +34,7 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
             return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" +
                             ExecResultText(result) + (fault.empty() ? "" : ": " + fault) + ")");
         }
-        std::printf("%s\n", FormatHexBytes(func.Payload().data(), func.ReplyLength()).c_str());
+        std::printf("%s\n", FormatHexBytes(func.Reply().data(), func.Reply().size()).c_str());
     });
 }
 
