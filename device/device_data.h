@@ -2,16 +2,16 @@
 #pragma once
 
 #include "device/display_bitmap.h"
-#include "device/encryption_module.h"
-#include "device/ethernet_module.h"
-#include "device/ext_register_module.h"
-#include "device/indicator_module.h"
-#include "device/io_module.h"
-#include "device/result_module.h"
-#include "device/rtc_module.h"
-#include "device/system_interface_module.h"
-#include "device/user_interface_module.h"
-#include "device/weigher_module.h"
+#include "device/encryption_data.h"
+#include "device/ethernet_data.h"
+#include "device/ext_register_data.h"
+#include "device/indicator_data.h"
+#include "device/io_data.h"
+#include "device/result_data.h"
+#include "device/rtc_data.h"
+#include "device/system_interface_data.h"
+#include "device/user_interface_data.h"
+#include "device/weigher_data.h"
 
 namespace ryvorn {
 

@@ -7,20 +7,9 @@
 #include <string>
 
 #include "device/presence_module.h"
+#include "device/encryption_data.h"
 
 namespace ryvorn {
-
-// The controller's passphrase: eight bytes, in the form the payload scrambler takes it.
-using TPassphrase = std::array<uint8_t, 8>;
-
-struct TEncryptionData {
-    TPassphrase Passphrase{};
-};
-
-// A passphrase text as the scrambler forms it: its first eight characters, right-aligned
-// with leading blanks. The empty text gives eight blanks, the "no scrambling" passphrase.
-TPassphrase PassphraseFromText(const std::string& text);
-std::string PassphraseText(const TPassphrase& passphrase);
 
 // Interface 98: the passphrase that scrambles program and recipe transfers. Setting it
 // makes the controller clear all its programs and recipes.

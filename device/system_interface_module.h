@@ -5,16 +5,9 @@
 
 #include "device/guarded_area.h"
 #include "device/ox_module.h"
+#include "device/system_interface_data.h"
 
 namespace ryvorn {
-
-// The controller's system counters.
-struct TSysInterfaceData {
-    uint32_t Resets = 0;
-    uint32_t AliveTime = 0;
-    uint32_t UpTime = 0;
-    bool operator==(const TSysInterfaceData&) const = default;
-};
 
 // Interface 120, function 1: the system counters. Its Info is what keeps a connection
 // probed: the worker raises the flag every 2 s and the main window clears it after a good
