@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/auto_reset_event.h"
+#include "link/timeout.h"  // SteadyDeadline, for the transports' waits
 
 namespace ryvorn {
 
@@ -40,7 +41,9 @@ public:
     virtual bool EscapeFunction(uint32_t /*function*/) { return false; }
 
     // Blocks until at least one byte is queued or the time-out passes; false when
-    // nothing arrived (time-out, hang-up, closed). The base waits on DataEvent.
+    // nothing arrived (time-out, hang-up, closed). The base waits on DataEvent. The
+    // time-out may be milliseconds::max() (an inactive deadline's Left()): take the
+    // deadline with SteadyDeadline, never now() + timeout.
     virtual bool WaitForData(std::chrono::milliseconds timeout);
     // The mask the last ClearErrors reported; a non-zero mask ends a receive wait.
     uint32_t LastErrorMask() const { return LastErrorMask_; }

@@ -158,7 +158,7 @@ TComUdp::TTake TComUdp::ReceiveWithin(int fd, std::chrono::milliseconds left) {
 }
 
 bool TComUdp::WaitForData(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = SteadyDeadline(timeout);
     for (;;) {
         if (QueuedBytes() > 0) return true;
         const int fd = Fd_;
