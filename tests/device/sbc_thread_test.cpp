@@ -41,12 +41,17 @@ struct WorkerFixture : ::testing::Test {
     std::mutex gateMutex;
     std::condition_variable gateChanged;
     bool gateOpen = true;
+    std::atomic<size_t> held{0};  // requests the closed gate has held
 
     testing::ScriptedLink link{[this](int32_t address, const Bytes& request) -> std::optional<Bytes> {
         ++arrived;
         invoker.Wake();
         {
             std::unique_lock lock(gateMutex);
+            if (!gateOpen) {
+                ++held;
+                invoker.Wake();
+            }
             gateChanged.wait(lock, [this] { return gateOpen; });
         }
         {
@@ -69,7 +74,10 @@ struct WorkerFixture : ::testing::Test {
         });
         worker->SetDevice(&device);
     }
-    void TearDown() override { worker.reset(); }
+    void TearDown() override {
+        Gate(true);  // a test that failed with the line held lets it go
+        worker.reset();
+    }
 
     void Gate(bool open) {
         {
@@ -188,9 +196,8 @@ TEST_F(WorkerFixture, APauseThatIsNotHonouredInTimeReportsFailure) {
     ASSERT_TRUE(AwaitCount({0x5D}, 1));
     Gate(false);  // the next request holds the worker until the gate opens
     worker->SetPauseWatchdog(100ms);
-    // Once a request has reached the controller the worker is held inside the cycle.
-    const size_t before = arrived;
-    ASSERT_TRUE(invoker.WaitServing([&] { return arrived > before; }, Clock::now() + 30s));
+    // Once a request is held the worker is held inside the cycle.
+    ASSERT_TRUE(invoker.WaitServing([&] { return held > 0; }, Clock::now() + 30s));
     EXPECT_FALSE(worker->Pause(true));
     Gate(true);
     worker->SetPauseWatchdog(60s);
@@ -317,9 +324,8 @@ TEST_F(WorkerFixture, AWorkerHeldPastTheBoundIsLeftAndEndsByItself) {
     worker->SetOnCycle([token](TOxSbcDevice&) {});
     token.reset();
     Gate(false);
-    const size_t before = arrived;
     ASSERT_TRUE(worker->Pause(false));
-    ASSERT_TRUE(invoker.WaitServing([&] { return arrived > before; }, Clock::now() + 30s));
+    ASSERT_TRUE(invoker.WaitServing([&] { return held > 0; }, Clock::now() + 30s));
     EXPECT_FALSE(worker->Stop(10ms, 10ms));
     worker.reset();
     Gate(true);
