@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace ryvorn {
 
@@ -32,14 +33,16 @@ bool TQueueInvoker::InvokeUnless(std::function<void()> work, std::function<bool(
             handOver->At = Stage::Running;
         }
         ++HandOverDepth_;
+        std::exception_ptr error;
         try {
             work();
         } catch (...) {
-            handOver->Error = std::current_exception();
+            error = std::current_exception();
         }
         --HandOverDepth_;
         {
             std::lock_guard lock(Mutex_);
+            handOver->Error = std::move(error);
             handOver->At = Stage::Done;
         }
         Changed_.notify_all();
@@ -50,8 +53,11 @@ bool TQueueInvoker::InvokeUnless(std::function<void()> work, std::function<bool(
         if (handOver->At == Stage::Queued) handOver->At = Stage::Abandoned;
         return false;
     }
+    // Taken under the lock: the work's side lets go of its share of the hand-over
+    // later, and must find no exception left to release.
+    const std::exception_ptr error = std::exchange(handOver->Error, nullptr);
     lock.unlock();
-    if (handOver->Error) std::rethrow_exception(handOver->Error);
+    if (error) std::rethrow_exception(error);
     return true;
 }
 
