@@ -57,6 +57,23 @@ class ScratchRequest {
     TByteWriter Writer_;
 };
 
+// Sets the protocol's time-out for one command and restores the one it found, on
+// every way out.
+class TimeoutGuard {
+  public:
+    TimeoutGuard(TBaseProtocol& protocol, uint16_t milliseconds)
+        : Protocol_(protocol), Saved_(protocol.Timeout()) {
+        Protocol_.SetTimeout(milliseconds);
+    }
+    ~TimeoutGuard() { Protocol_.SetTimeout(Saved_); }
+    TimeoutGuard(const TimeoutGuard&) = delete;
+    TimeoutGuard& operator=(const TimeoutGuard&) = delete;
+
+  private:
+    TBaseProtocol& Protocol_;
+    uint16_t Saved_;
+};
+
 bool Flushed(TBaseProtocol& protocol, bool ok) {
     if (!ok) protocol.FlushLog();
     return ok;
@@ -128,12 +145,12 @@ bool OxFlashTarget(TBaseProtocol& protocol, bool& flag) {
 }
 
 bool OxFlashErase(TBaseProtocol& protocol, uint32_t address) {
-    const uint16_t saved = protocol.Timeout();
-    protocol.SetTimeout(FlashEraseTimeout);
-    ScratchRequest request(protocol, {ifc::SerialFlash, flash::Erase});
-    request.Payload().U32BE(address);
-    const auto reply = request.Transact();
-    protocol.SetTimeout(saved);
+    const auto reply = [&] {
+        const TimeoutGuard erasing(protocol, FlashEraseTimeout);
+        ScratchRequest request(protocol, {ifc::SerialFlash, flash::Erase});
+        request.Payload().U32BE(address);
+        return request.Transact();
+    }();
     return Acknowledged(protocol, reply);
 }
 

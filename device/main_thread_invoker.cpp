@@ -1,32 +1,84 @@
 // SPDX-License-Identifier: MIT
 #include "device/main_thread_invoker.h"
 
+#include <exception>
+#include <memory>
+#include <utility>
+
 namespace ryvorn {
 
-void TQueueInvoker::Invoke(const std::function<void()>& work) {
+namespace {
+
+// One blocking hand-over, shared by the waiter and the queued work: a waiter that gives
+// up may leave before the work has finished with it.
+struct THandOver {
+    enum class Stage { Queued, Running, Done, Abandoned };
+    Stage At = Stage::Queued;  // guarded by the invoker's lock
+    std::exception_ptr Error;
+};
+
+}  // namespace
+
+bool TQueueInvoker::InvokeUnless(std::function<void()> work, std::function<bool()> abandon) {
     if (IsMainThread()) {
         work();
-        return;
+        return true;
     }
-    std::mutex doneMutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    Post([&] {
-        work();
-        std::lock_guard lock(doneMutex);
-        done = true;
-        doneChanged.notify_all();
+    auto handOver = std::make_shared<THandOver>();
+    using Stage = THandOver::Stage;
+    Enqueue([this, handOver, work = std::move(work)] {
+        {
+            std::lock_guard lock(Mutex_);
+            if (handOver->At == Stage::Abandoned) return;
+            handOver->At = Stage::Running;
+        }
+        ++HandOverDepth_;
+        std::exception_ptr error;
+        try {
+            work();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        --HandOverDepth_;
+        {
+            std::lock_guard lock(Mutex_);
+            handOver->Error = std::move(error);
+            handOver->At = Stage::Done;
+        }
+        Changed_.notify_all();
     });
-    std::unique_lock lock(doneMutex);
-    doneChanged.wait(lock, [&] { return done; });
+    std::unique_lock lock(Mutex_);
+    Changed_.wait(lock, [&] { return handOver->At == Stage::Done || (abandon && abandon()); });
+    if (handOver->At != Stage::Done) {
+        if (handOver->At == Stage::Queued) handOver->At = Stage::Abandoned;
+        return false;
+    }
+    // Taken under the lock: the work's side lets go of its share of the hand-over
+    // later, and must find no exception left to release.
+    const std::exception_ptr error = std::exchange(handOver->Error, nullptr);
+    lock.unlock();
+    if (error) std::rethrow_exception(error);
+    return true;
 }
 
 void TQueueInvoker::Post(std::function<void()> work) {
+    Enqueue(std::move(work));
+}
+
+void TQueueInvoker::Enqueue(std::function<void()> work) {
+    std::function<void()> hook;
     {
         std::lock_guard lock(Mutex_);
         Queue_.push_back(std::move(work));
+        hook = PostHook_;
     }
     Changed_.notify_all();
+    if (hook) hook();
+}
+
+void TQueueInvoker::SetPostHook(std::function<void()> hook) {
+    std::lock_guard lock(Mutex_);
+    PostHook_ = std::move(hook);
 }
 
 void TQueueInvoker::Wake() {

@@ -46,8 +46,10 @@ std::vector<std::string> TOxModule::DiagnosticLines() const { return {Name_}; }
 
 bool TOxModule::Exchange(const TOxExchange& exchange) {
     const TOxExecResult result = Request_.Execute(Protocol_, exchange.Timeout);
-    // A closed link or a missing protocol thread refuses at once: no time on the line.
-    if (Exchanges_ && result != oxLinkClosed && result != oxNoProtocol) ++*Exchanges_;
+    // Only a request that used the line (answered or not) is traffic: a closed link, a
+    // stopped protocol thread or a failed wait refuses at once, and counting it would
+    // make the worker cycle again at once instead of waiting for work.
+    if (Exchanges_ && (result == oxOk || result == oxNoReply)) ++*Exchanges_;
     const bool answered = result == oxOk;
     TOxModuleStatus status = TOxModuleStatus::DataError;
     if (!answered) {

@@ -18,7 +18,12 @@ void TWorkSignal::Notify() {
 
 bool TWorkSignal::WaitUntil(uint64_t seen, std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(Mutex_);
-    return Changed_.wait_until(lock, deadline, [&] { return Generation_.load() != seen; });
+    const auto notified = [&] { return Generation_.load() != seen; };
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        Changed_.wait(lock, notified);  // no deadline: wait for the notification alone
+        return true;
+    }
+    return Changed_.wait_until(lock, deadline, notified);
 }
 
 }  // namespace ryvorn

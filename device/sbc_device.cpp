@@ -74,19 +74,41 @@ void TOxSbcDevice::CancelAll() {
 }
 
 void TOxSbcDevice::SetJobState(uint8_t state) {
-    JobState_ = state;
-    if (OnJobStateChange_) OnJobStateChange_(*this);
+    {
+        std::lock_guard lock(JobMutex_);
+        // A finished or ended job leaves no watchdog behind to time out the next idle cycle.
+        if (state == 0) JobWatchdog_.Start(0);
+        JobState_ = state;
+    }
+    RaiseJobStateChange();
 }
 
 bool TOxSbcDevice::StartJob(uint8_t firstState, int32_t watchdogMilliseconds) {
-    uint8_t idle = 0;
-    if (firstState == 0 || !JobState_.compare_exchange_strong(idle, firstState)) return false;
-    // A watchdog not yet started never expires, so the worker may take the first step
-    // before it runs.
-    StartJobWatchdog(watchdogMilliseconds);
-    if (OnJobStateChange_) OnJobStateChange_(*this);
+    if (firstState == 0) return false;
+    {
+        std::lock_guard lock(JobMutex_);
+        if (JobState_ != 0) return false;
+        JobWatchdog_.Start(watchdogMilliseconds);
+        JobState_ = firstState;
+    }
+    RaiseJobStateChange();
     TWorkSignal::Instance().Notify();
     return true;
+}
+
+void TOxSbcDevice::RaiseJobStateChange() {
+    if (std::this_thread::get_id() != ProcessThread_.load()) {
+        // The handlers run on the worker only: the next cycle reports the change.
+        JobStateChangePending_ = true;
+        TWorkSignal::Instance().Notify();
+        return;
+    }
+    if (OnJobStateChange_) OnJobStateChange_(*this);
+}
+
+std::chrono::steady_clock::time_point TOxSbcDevice::JobDeadline() const {
+    std::lock_guard lock(JobMutex_);
+    return JobWatchdog_.Deadline();
 }
 
 void TOxSbcDevice::StartJobWatchdog(int32_t milliseconds) {
@@ -119,7 +141,9 @@ void TOxSbcDevice::SetOnProgress(ProgressEvent handler) {
 }
 
 bool TOxSbcDevice::Process() {
+    ProcessThread_ = std::this_thread::get_id();
     const uint64_t before = Exchanges();
+    if (JobStateChangePending_.exchange(false) && OnJobStateChange_) OnJobStateChange_(*this);
     if (TakeExpiredJobWatchdog()) {
         if (OnJobTimeout_) OnJobTimeout_(*this, 0, JobState_);
         CancelAll();

@@ -3,10 +3,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/ext_register_module.h"
@@ -31,7 +33,7 @@ class TEncrypt;
 // thread may meanwhile raise request flags, set Active, IdentifyNeeded and ResetPending,
 // start jobs and read the identity; all of these are atomic. Address changes and event
 // handlers are set while the worker is paused. Events are raised on the thread that
-// runs Process (or calls the setter that raises them).
+// runs Process; OnJobStateChange of a state set elsewhere waits for its next cycle.
 class TOxSbcDevice : public TOxDevice {
   public:
     using DeviceEvent = std::function<void(TOxSbcDevice& device)>;
@@ -79,17 +81,22 @@ class TOxSbcDevice : public TOxDevice {
     void SetActive(bool active);
 
     uint8_t JobState() const { return JobState_; }
-    // Stores the state and raises OnJobStateChange.
+    // Stores the state (0 also stops the watchdog) and raises OnJobStateChange. The
+    // event comes on the thread that runs Process: set elsewhere (the main thread), it
+    // is raised by the next cycle.
     void SetJobState(uint8_t state);
-    // A job starter's last step, after it stored the job's parameters: publishes the
-    // first state and starts the watchdog, only when no job runs. Only one thread (the
-    // main thread) starts jobs, so "JobState is 0" seen before storing the parameters
-    // still holds here.
+    // A job starter's last step, after it stored the job's parameters: starts the
+    // watchdog and then publishes the first state, only when no job runs, so a worker
+    // that sees the job also sees its deadline. Only one thread (the main thread) starts
+    // jobs, so "JobState is 0" seen before storing the parameters still holds here.
     bool StartJob(uint8_t firstState, int32_t watchdogMilliseconds);
     void StartJobWatchdog(int32_t milliseconds);
     void StopJobWatchdog();
     // Makes the next cycle time the job out (a step that answered with a bad status).
     void ExpireJobWatchdog();
+    // When the job watchdog expires; time_point::max() while it is not running. The
+    // worker sleeps no longer than this, so a job that sends nothing still times out.
+    std::chrono::steady_clock::time_point JobDeadline() const;
 
     // The payload scrambler of program and recipe transfers, owned by the caller.
     void SetEncrypt(TEncrypt* scrambler) { Encrypt_ = scrambler; }
@@ -130,10 +137,15 @@ class TOxSbcDevice : public TOxDevice {
     void RunJobStep();
     // True (and the watchdog stopped) when it has expired.
     bool TakeExpiredJobWatchdog();
+    // OnJobStateChange now on the thread that runs Process, else by its next cycle.
+    void RaiseJobStateChange();
 
     std::array<TOxSbcModule*, ModuleSlotCount> Controllers_{};
     std::atomic<uint8_t> JobState_{0};
-    std::mutex JobMutex_;  // the watchdog: started by job starters, checked by the worker
+    // The watchdog and the state's changes: started by job starters, checked by the worker.
+    mutable std::mutex JobMutex_;
+    std::atomic<bool> JobStateChangePending_{false};  // a change the worker is still to report
+    std::atomic<std::thread::id> ProcessThread_{};    // the thread that runs Process
     TTimeout JobWatchdog_;
     std::atomic<bool> IdentifyNeeded_{true};
     std::atomic<bool> ResetPending_{true};

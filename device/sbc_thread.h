@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -23,14 +24,17 @@ class TOxSbcDevice;
 // takes the link for itself.
 //
 // It never spins: a cycle that sent nothing waits until a request flag is raised (or
-// anything else that gives it work), the next System poll is due, or it is paused or
-// stopped. With flags raised it cycles as fast as the controller answers.
+// anything else that gives it work), the next System poll or the job watchdog's
+// deadline is due, or it is paused or stopped. With flags raised it cycles as fast as the controller answers.
 class TSbcThread {
-public:
+  public:
     using ThreadEvent = std::function<void(TSbcThread& thread)>;
     using ScanEvent = std::function<void(TSbcThread& thread, const TModuleAvailability& table)>;
 
     static constexpr auto SystemPollPeriod = std::chrono::milliseconds(2000);
+    // How long Stop waits after the grace time: long enough for any request on the line
+    // to end within its own time-outs (the longest, a flash erase, takes 5 s).
+    static constexpr auto StopBound = std::chrono::milliseconds(6000);
 
     // The thread starts paused, as the main window creates it; Pause(false) releases it.
     explicit TSbcThread(TMainThreadInvoker& invoker);
@@ -38,72 +42,63 @@ public:
     TSbcThread(const TSbcThread&) = delete;
     TSbcThread& operator=(const TSbcThread&) = delete;
 
-    // Ends the thread: it finishes the request on the line and leaves its loop. Waits
-    // on the main thread (serving hand-overs) for the grace time, then says so and goes
-    // on waiting, since a thread that is using the link cannot be abandoned safely.
-    void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
+    // Ends the thread: it finishes the request on the line and leaves its loop; a
+    // hand-over it waits for is given up. On the main thread the wait serves hand-overs.
+    // After the grace time it waits the bound more, then says so and leaves the thread
+    // to itself: false. A thread left so owns the state it uses (this object may go),
+    // never reaches the invoker again, and ends when its request does; the device and
+    // the protocol it was using must outlive that request.
+    bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(1000),
+              std::chrono::milliseconds bound = StopBound);
 
-    // Call these while the thread is paused (or before it runs).
+    // Call these while the thread is paused (or before it runs); the discovery device
+    // may also be chosen by the OnBeforeDeviceScan handler.
     void SetDevice(TOxSbcDevice* device);
     void SetAlternateDevice(TOxSbcDevice* device);
     void SetDiscoveryDevice(TOxSbcDevice* device);
-    TOxSbcDevice* Device() const { return Device_; }
+    TOxSbcDevice* Device() const;
 
     void RequestDiscovery(bool requested);
 
     // On the main thread. Pausing waits until the thread has parked between cycles,
     // serving its hand-overs meanwhile; false when the watchdog (5 s) expired first:
     // the thread may still be using the modules, and the caller must leave them alone.
+    // Called from inside work this thread handed over (the thread waits for it and
+    // cannot park), it returns false at once. Either way the thread parks when it can.
     bool Pause(bool on);
-    bool Paused() const { return Paused_; }
+    bool Paused() const;
     void SetPauseWatchdog(std::chrono::milliseconds watchdog) { PauseWatchdog_ = watchdog; }
+    // The period of the System Interface poll (tests lengthen it).
+    void SetSystemPollPeriod(std::chrono::milliseconds period);
 
     // Runs work on the main thread and waits for it; module event handlers use it to
-    // reach the user interface.
-    void Synchronize(const std::function<void()>& work);
+    // reach the user interface. What work throws is thrown here. Skipped (false) once
+    // the thread is being stopped.
+    bool Synchronize(const std::function<void()>& work);
 
-    void SetOnBeforeDeviceScan(ThreadEvent handler) { OnBeforeDeviceScan_ = std::move(handler); }
-    void SetOnAfterDeviceScan(ScanEvent handler) { OnAfterDeviceScan_ = std::move(handler); }
-    void SetOnDeviceFound(ThreadEvent handler) { OnDeviceFound_ = std::move(handler); }
+    void SetOnBeforeDeviceScan(ThreadEvent handler);
+    void SetOnAfterDeviceScan(ScanEvent handler);
+    void SetOnDeviceFound(ThreadEvent handler);
     // Called at the end of every cycle with the device (the watch list's refresh).
-    void SetOnCycle(std::function<void(TOxSbcDevice&)> hook) { OnCycle_ = std::move(hook); }
+    void SetOnCycle(std::function<void(TOxSbcDevice&)> hook);
 
-    uint64_t Cycles() const { return Cycles_; }
+    uint64_t Cycles() const;
     // The availability table of the last discovery.
     TModuleAvailability LastAvailability() const;
 
     // The discovery walk on a device, exposed for tests: the exact requests of every pass.
     TModuleAvailability Discover(TOxSbcDevice& device);
 
-private:
-    void Run();
-    bool Cycle(TOxSbcDevice& device, std::chrono::steady_clock::time_point& nextPoll);
-    void Park();
-    void WaitForWork(uint64_t seen, std::chrono::steady_clock::time_point until);
-    bool Terminated() const { return Terminated_; }
+  private:
+    // Everything the thread touches, shared with it: a thread left by Stop keeps it.
+    struct TState;
+    bool WaitFinished(std::chrono::milliseconds bound);
 
     TMainThreadInvoker& Invoker_;
-    std::atomic<TOxSbcDevice*> Device_{nullptr};
-    std::atomic<TOxSbcDevice*> AlternateDevice_{nullptr};
-    std::atomic<TOxSbcDevice*> DiscoveryDevice_{nullptr};
-    std::atomic<bool> DiscoverRequested_{false};
-    std::atomic<bool> Paused_{true};
-    std::atomic<bool> Parked_{false};
-    std::atomic<bool> Terminated_{false};
-    std::atomic<bool> Finished_{false};
-    std::atomic<int64_t> LastIdCode_{-1};
-    std::atomic<uint64_t> Cycles_{0};
+    std::shared_ptr<TState> State_;
     std::chrono::milliseconds PauseWatchdog_{5000};
-
-    std::mutex Mutex_;  // parking, and the last availability table
-    std::condition_variable Resume_;
-    TModuleAvailability LastAvailability_{};
-
-    ThreadEvent OnBeforeDeviceScan_;
-    ScanEvent OnAfterDeviceScan_;
-    ThreadEvent OnDeviceFound_;
-    std::function<void(TOxSbcDevice&)> OnCycle_;
     std::thread Thread_;
+    bool Ended_ = false;  // Stop has joined the thread
 };
 
 }  // namespace ryvorn

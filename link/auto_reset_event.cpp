@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/auto_reset_event.h"
 
+#include "link/timeout.h"
+
 namespace ryvorn {
 
 void AutoResetEvent::Signal() {
@@ -17,6 +19,10 @@ void AutoResetEvent::Reset() {
 }
 
 bool AutoResetEvent::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+    if (deadline == std::chrono::steady_clock::time_point::max()) {
+        Wait();
+        return true;
+    }
     std::unique_lock lock(Mutex_);
     if (!Cond_.wait_until(lock, deadline, [this] { return Signalled_; })) return false;
     Signalled_ = false;
@@ -24,13 +30,8 @@ bool AutoResetEvent::WaitUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool AutoResetEvent::Wait(std::chrono::milliseconds timeout) {
-    // Guard the addition against "practically endless" time-outs.
-    const auto now = std::chrono::steady_clock::now();
-    if (timeout > std::chrono::hours(24 * 365)) {
-        Wait();
-        return true;
-    }
-    return WaitUntil(now + timeout);
+    // A "practically endless" time-out saturates to an endless wait.
+    return WaitUntil(SteadyDeadline(timeout));
 }
 
 void AutoResetEvent::Wait() {

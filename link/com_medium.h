@@ -8,6 +8,7 @@
 #include <string>
 
 #include "link/auto_reset_event.h"
+#include "link/timeout.h"  // SteadyDeadline, for the transports' waits
 
 namespace ryvorn {
 
@@ -44,7 +45,9 @@ public:
     virtual bool EscapeFunction(uint32_t /*function*/) { return false; }
 
     // Blocks until at least one byte is queued or the time-out passes; false when
-    // nothing arrived (time-out, hang-up, closed). The base waits on DataEvent.
+    // nothing arrived (time-out, hang-up, closed). The base waits on DataEvent. The
+    // time-out may be milliseconds::max() (an inactive deadline's Left()): take the
+    // deadline with SteadyDeadline, never now() + timeout.
     virtual bool WaitForData(std::chrono::milliseconds timeout);
     // Blocks until everything written has left the transport, for at most the bound;
     // false when bytes are still queued then. A reply deadline starts only after this,

@@ -190,7 +190,7 @@ void TComUdp::WaitForQueue(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool TComUdp::WaitForData(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = SteadyDeadline(timeout);
     for (;;) {
         if (QueuedBytes() > 0) return true;
         const int fd = Fd_;

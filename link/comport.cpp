@@ -380,7 +380,7 @@ bool TComport::EscapeFunction(uint32_t function) {
 bool TComport::WaitForData(std::chrono::milliseconds timeout) {
     const int fd = Fd_;
     if (fd < 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = SteadyDeadline(timeout);
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};

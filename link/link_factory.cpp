@@ -31,7 +31,6 @@ std::unique_ptr<TLink> OpenSerial(const LinkSettings& s, std::string& error) {
     // The controllers never acknowledge with DLE ACK on these links.
     protocol->SetNoHandshake(true);
     protocol->SetRetries(1);
-    protocol->SetTimeout(500);
     auto prot = std::make_unique<TOXProt>(std::move(protocol));
     if (!prot->Running()) {
         // The port's own words say which device and why ("/dev/ttyUSB0: Permission denied
@@ -40,6 +39,9 @@ std::unique_ptr<TLink> OpenSerial(const LinkSettings& s, std::string& error) {
         return nullptr;
     }
     prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::SerialDefaultTimeout);
+    // After the protocol thread exists: its constructor sets the protocol's own time-out
+    // (that of the basic commands, sent outside the queue) to 100 ms.
+    prot->Protocol()->SetTimeout(s.Timeout ? s.Timeout : TLink::SerialProtocolTimeout);
     return std::make_unique<TLink>(std::move(port), std::move(prot), s.BusAddress);
 }
 
@@ -61,6 +63,7 @@ std::unique_ptr<TLink> OpenUdp(const LinkSettings& s, std::string& error) {
         return nullptr;
     }
     prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::UdpDefaultTimeout);
+    prot->Protocol()->SetTimeout(s.Timeout ? s.Timeout : TLink::UdpDefaultTimeout);  // as on serial links
     return std::make_unique<TLink>(std::move(udp), std::move(prot),
                                    static_cast<int32_t>(StringToAddress(s.UdpHost)));
 }

@@ -37,6 +37,9 @@ class TLink {
 public:
     static constexpr uint16_t SerialDefaultTimeout = 200;
     static constexpr uint16_t UdpDefaultTimeout = 1000;
+    // The frame protocol's own time-out on serial links, used by requests sent outside
+    // the protocol thread's queue (the basic commands); UDP links use their default.
+    static constexpr uint16_t SerialProtocolTimeout = 500;
 
     TLink(std::unique_ptr<TComMedium> medium, std::unique_ptr<TOXProt> protocol, int32_t address);
     ~TLink();

@@ -21,9 +21,15 @@ void SetLogSink(std::function<void(const std::string&)> sink) {
 }
 
 void LogDebug(const std::string& line) {
-    std::lock_guard lock(SinkMutex);
-    if (Sink()) {
-        Sink()(line);
+    // The sink runs outside the lock: a sink that logs again, or takes a lock of its own
+    // that another thread holds while it logs, must not deadlock.
+    std::function<void(const std::string&)> sink;
+    {
+        std::lock_guard lock(SinkMutex);
+        sink = Sink();
+    }
+    if (sink) {
+        sink(line);
     } else if (std::getenv("RYVORN_DEBUG")) {
         std::fprintf(stderr, "%s\n", line.c_str());
     }

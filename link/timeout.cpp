@@ -28,4 +28,14 @@ uint32_t TTimeout::Remaining() const {
     return static_cast<uint32_t>(left.count());
 }
 
+std::chrono::steady_clock::time_point SteadyDeadline(std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const auto now = Clock::now();
+    if (timeout.count() <= 0) return now;
+    // Compared in milliseconds: milliseconds::max() in the clock's nanoseconds overflows.
+    const auto room = std::chrono::floor<std::chrono::milliseconds>(Clock::time_point::max() - now);
+    if (timeout >= room) return Clock::time_point::max();
+    return now + timeout;
+}
+
 }  // namespace ryvorn

@@ -21,14 +21,22 @@ public:
     bool Expired() const;
     bool Active() const { return Active_; }
 
+    // A deadline that is not active sets no limit.
+    bool Unlimited() const { return !Active_; }
     // Exact time left, for waits that block on poll() or a condition variable;
-    // std::chrono::milliseconds::max() while not active.
+    // std::chrono::milliseconds::max() while not active: never add it to a time point,
+    // pass it to SteadyDeadline or wait until Deadline() instead.
     std::chrono::milliseconds Left() const;
-    Clock::time_point Deadline() const { return Deadline_; }
+    // The time point to wait until; time_point::max() while not active.
+    Clock::time_point Deadline() const { return Active_ ? Deadline_ : Clock::time_point::max(); }
 
 private:
     bool Active_ = false;
     Clock::time_point Deadline_{};
 };
+
+// Now plus a time-out, saturating at time_point::max(): a "practically endless"
+// time-out (milliseconds::max(), an inactive TTimeout's Left()) would overflow the sum.
+std::chrono::steady_clock::time_point SteadyDeadline(std::chrono::milliseconds timeout);
 
 }  // namespace ryvorn

@@ -83,7 +83,7 @@ uint32_t SimLineMedium::GetRxdQue() { return ClearErrors(), RxdQue_; }
 
 bool SimLineMedium::WaitForData(std::chrono::milliseconds timeout) {
     std::unique_lock lock(Mutex_);
-    const auto deadline = Clock::now() + timeout;
+    const auto deadline = SteadyDeadline(timeout);
     for (;;) {
         if (!Open_) return false;
         const auto now = Clock::now();

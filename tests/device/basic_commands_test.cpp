@@ -28,7 +28,9 @@ TEST(BasicCommands, RequestsAndReplies) {
     const auto product = [&] { return OxProductCode(protocol, word); };
     const auto swad = [&] { return OxSwadAvail(protocol, flag); };
     const auto erase = [&] { return OxFlashErase(protocol, 0x00010000); };
-    const auto flashInfo = [&](uint32_t address) { return [&, address] { return OxFlashInfo(protocol, address, info); }; };
+    const auto flashInfo = [&](uint32_t address) {
+        return [&, address] { return OxFlashInfo(protocol, address, info); };
+    };
     const auto isWord = [&](uint16_t expected) { return [&, expected] { EXPECT_EQ(word, expected); }; };
     const auto isFlag = [&](bool expected) { return [&, expected] { EXPECT_EQ(flag, expected); }; };
     const Bytes eraseRequest{0x5E, 0x02, 0x00, 0x01, 0x00, 0x00};
@@ -101,6 +103,12 @@ TEST(BasicCommands, EraseWaitsLongerAndRestoresTheTimeout) {
     EXPECT_TRUE(OxFlashErase(protocol, 0));
     EXPECT_EQ(protocol.TakeTimeouts(), std::vector<uint16_t>{FlashEraseTimeout});
     EXPECT_EQ(protocol.Timeout(), 200);
+    // A controller that does not answer the erase: the time-out comes back all the same.
+    ScriptedProtocol silent([](int32_t, const Bytes&) { return std::nullopt; });
+    silent.SetTimeout(300);
+    EXPECT_FALSE(OxFlashErase(silent, 0));
+    EXPECT_EQ(silent.TakeTimeouts(), std::vector<uint16_t>{FlashEraseTimeout});
+    EXPECT_EQ(silent.Timeout(), 300);
 }
 
 TEST(BasicCommands, AWriteOfMoreThan255BytesIsNotSent) {

@@ -167,10 +167,31 @@ TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
     EXPECT_TRUE(device.StartJob(9, 10000));
 }
 
+// A job's watchdog runs from its start (before a worker can see the job) and stops
+// with its end; a state set on another thread than the one that runs Process is
+// reported by the next cycle, on that thread.
+TEST_F(Jobs, TheWatchdogLivesAsLongAsTheJobAndChangesAreReportedByTheCycle) {
+    device.Process();  // this thread runs Process from here on
+    EXPECT_EQ(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
+    ASSERT_TRUE(device.StartJob(5, 10000));
+    EXPECT_LT(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
+    device.SetJobState(0);
+    EXPECT_EQ(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
+    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+
+    // From another thread: nothing until this thread's next cycle.
+    std::thread other([&] { EXPECT_TRUE(device.StartJob(7, 10000)); });
+    other.join();
+    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+    device.Process();
+    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0, 7}));
+}
+
 // The worker cycles the device while the main thread raises flags, reads the identity
 // and resets it: every field they share is atomic or guarded (ThreadSanitizer).
 TEST_F(Jobs, TheMainThreadAndAWorkerShareTheDevice) {
-    // Events come on the thread that changes the state: here both threads do.
+    // Events come on the thread that runs Process; the main thread's changes are
+    // reported by its next cycle.
     std::atomic<int> changes{0};
     device.SetOnJobStateChange([&](TOxSbcDevice&) { ++changes; });
     std::atomic<bool> stop{false};
@@ -192,8 +213,7 @@ TEST_F(Jobs, TheMainThreadAndAWorkerShareTheDevice) {
     stop = true;
     worker.join();
     // Whatever the interleaving, the device comes back to an identified, idle state.
-    for (int cycle = 0; cycle < 3 && (device.IdentifyNeeded() || device.JobState() != 0); ++cycle)
-        device.Process();
+    for (int cycle = 0; cycle < 3; ++cycle) device.Process();
     EXPECT_EQ(device.JobState(), 0);
     EXPECT_FALSE(device.IdentifyNeeded());
     EXPECT_EQ(device.IdCode(), 0x0617);

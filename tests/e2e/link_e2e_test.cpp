@@ -156,5 +156,37 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
     EXPECT_EQ(version.Out.rfind("ryvorn-cli ", 0), 0u);
 }
 
+// The protocol's own time-out (the basic commands') is the link's, not the 100 ms the
+// protocol thread's constructor sets: OpenLink sets it after the thread exists.
+TEST(LinkE2EOpen, TheProtocolKeepsTheLinksTimeout) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.Ready());
+    const struct {
+        bool serial;
+        uint16_t given;
+        uint16_t expected;
+    } cases[] = {
+        {true, 0, TLink::SerialProtocolTimeout},
+        {true, 300, 300},
+        {false, 0, TLink::UdpDefaultTimeout},
+        {false, 700, 700},
+    };
+    for (const auto& c : cases) {
+        LinkSettings settings;
+        settings.Timeout = c.given;
+        if (c.serial) {
+            settings.SerialPath = sim.PtyPath();
+        } else {
+            settings.Type = LinkSettings::Layer::Udp;
+            settings.UdpHost = sim.UdpHost();
+            settings.RemotePort = static_cast<uint16_t>(std::stoi(sim.UdpPort()));
+        }
+        std::string error;
+        auto link = OpenLink(settings, error);
+        ASSERT_TRUE(link) << error;
+        EXPECT_EQ(link->Prot()->Protocol()->Timeout(), c.expected) << c.serial << " " << c.given;
+    }
+}
+
 }  // namespace
 }  // namespace ryvorn::testing

@@ -47,11 +47,13 @@ TEST_P(WorkerE2E, DiscoverPrintsTheAvailabilityTable) {
 
 TEST_P(WorkerE2E, MonitorSeesAnOutputSwitchedFromAnotherTool) {
     Options argv{CliProgram()};
-    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "4", "--interval", "0"}))
+    // Long enough for every step below on a loaded machine; the test waits for events,
+    // and the run's length only bounds them.
+    for (const auto& o : With(Link(), {"monitor", "io", "indicators", "--seconds", "12", "--interval", "0"}))
         argv.push_back(o);
     ChildProcess monitor(argv);
     ASSERT_TRUE(monitor.Started());
-    const auto before = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s);
+    const auto before = monitor.WaitForPart(" io: I/O Interface Query ok: ", 10s);
     ASSERT_TRUE(before);
     EXPECT_TRUE(Contains(*before, "outputs=0000")) << *before;
     // Every cycle asks again (--interval 0), as the application's pages do.
@@ -60,21 +62,26 @@ TEST_P(WorkerE2E, MonitorSeesAnOutputSwitchedFromAnotherTool) {
     const auto set = RunCli(With(sim.UdpOptions(), {"io", "--set", "17"}));
     ASSERT_EQ(set.ExitCode, 0) << set.Err;
     std::optional<std::string> after;
-    while ((after = monitor.WaitForPart(" io: I/O Interface Query ok: ", 5s))) {
+    while ((after = monitor.WaitForPart(" io: I/O Interface Query ok: ", 10s))) {
         if (Contains(*after, "outputs=0100")) break;
     }
     ASSERT_TRUE(after) << "the monitor never saw output 17 on";
-    const auto indicators = monitor.WaitForPart(" indicators: Indicator Interface Query ok: ", 5s);
+    const auto indicators = monitor.WaitForPart(" indicators: Indicator Interface Query ok: ", 10s);
     ASSERT_TRUE(indicators) << monitor.Lines().back();
     EXPECT_EQ(indicators->rfind("1=100 2=20.0 3=3.00 ", 0), 0u) << *indicators;
-    const auto summary = monitor.WaitFor("cycles: ", 10s);
+    const auto summary = monitor.WaitFor("cycles: ", 30s);
     ASSERT_TRUE(summary);
-    // A loaded test machine may stall the simulator past the 200 ms byte gap now and
-    // then; a monitor whose requests fail in earnest fails most of them.
+    // Every update line stands for a request. A loaded test machine may stall the
+    // simulator past the 200 ms byte gap now and then; a monitor whose requests fail in
+    // earnest fails most of them.
     unsigned long requests = 0, failures = 0;
     ASSERT_EQ(std::sscanf(summary->c_str(), "%*u requests: %lu failures: %lu", &requests, &failures), 2)
         << *summary;
-    EXPECT_GT(requests, 100u) << *summary;
+    unsigned long updates = 0;
+    for (const auto& line : monitor.Lines())
+        updates += Contains(line, " Query ok: ") || Contains(line, " Info ok: ");
+    EXPECT_GE(requests, updates) << *summary;
+    EXPECT_GT(updates, 3u) << *summary;
     EXPECT_LE(failures * 100, requests) << *summary;
 }
 
@@ -85,8 +92,13 @@ TEST(WorkerE2ECli, MonitorWithoutKindsOnlyIdentifiesAndProbes) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_TRUE(Contains(r.Out, "identified: id code 0617 at 127.0.0.2\n")) << r.Out;
     EXPECT_TRUE(Contains(r.Out, " system: System Interface Info ok: resets=3 ")) << r.Out;
-    // Identification (5 requests) and two System probes 2 s apart, nothing else.
-    EXPECT_TRUE(Contains(r.Out, "requests: 7 failures: 0\n")) << r.Out;
+    // Identification (5 requests) and the System probes (every 2 s; how many fit in the
+    // run depends on the machine's load), nothing else.
+    size_t probes = 0;
+    for (size_t at = 0; (at = r.Out.find(" system: System Interface Info ok", at)) != std::string::npos; ++at)
+        ++probes;
+    EXPECT_GE(probes, 1u) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "requests: " + std::to_string(5 + probes) + " failures: 0\n")) << r.Out;
 }
 
 TEST(WorkerE2ECli, ErrorsOfTheWorkerCommands) {

@@ -56,5 +56,25 @@ TEST(Timeout, ExpiresAtItsDeadline) {
     EXPECT_EQ(t.Remaining(), 0u);
 }
 
+// An inactive deadline sets no limit; waits built on it must never overflow the clock.
+TEST(Timeout, AnInactiveDeadlineIsUnlimitedAndSaturates) {
+    using Clock = std::chrono::steady_clock;
+    TTimeout t;
+    t.Start(0);
+    EXPECT_TRUE(t.Unlimited());
+    EXPECT_EQ(t.Deadline(), Clock::time_point::max());
+    EXPECT_EQ(SteadyDeadline(t.Left()), Clock::time_point::max());
+    EXPECT_EQ(SteadyDeadline(std::chrono::hours(24 * 365 * 1000)), Clock::time_point::max());
+    const auto before = Clock::now();
+    const auto soon = SteadyDeadline(std::chrono::milliseconds(50));
+    EXPECT_GE(soon, before + std::chrono::milliseconds(50));
+    EXPECT_LT(soon, Clock::time_point::max());
+    const auto past = SteadyDeadline(std::chrono::milliseconds(-5));
+    EXPECT_LE(past, Clock::now());
+    t.Start(100);
+    EXPECT_FALSE(t.Unlimited());
+    EXPECT_LT(t.Deadline(), Clock::time_point::max());
+}
+
 }  // namespace
 }  // namespace ryvorn
