@@ -64,8 +64,9 @@ int main() {
     }
     const double medianBare = Median(bare);
     const double medianExecute = Median(execute);
-    std::printf("UDP round trip, median: Execute %.1f us, bare request/reply %.1f us, ratio %.2f (target <= 1.3)\n",
-                medianExecute, medianBare, medianExecute / medianBare);
+    std::printf(
+        "UDP round trip, median: Execute %.1f us, bare request/reply %.1f us, ratio %.2f (target <= 1.3)\n",
+        medianExecute, medianBare, medianExecute / medianBare);
     std::printf("CPU per transaction (this process, both threads): %.1f us\n", cpu / Count * 1e6);
 
     const double idle0 = CpuSeconds();
@@ -100,8 +101,9 @@ int main() {
     }
     const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
     const double wire = Requests * 2.0 * static_cast<double>(frameBytes) * 10.0 / Baud;
-    std::printf("Pty at %u baud: %d requests of %zu payload bytes in %.2f s, wire time %.2f s, ratio %.3f "
-                "(target <= 1.15)\n",
-                Baud, Requests, payload.size(), elapsed, wire, elapsed / wire);
+    std::printf(
+        "Pty at %u baud: %d requests of %zu payload bytes in %.2f s, wire time %.2f s, ratio %.3f "
+        "(target <= 1.15)\n",
+        Baud, Requests, payload.size(), elapsed, wire, elapsed / wire);
     return 0;
 }

@@ -8,12 +8,12 @@
 #include <cstdio>
 
 #include "bench/bench_support.h"
-#include "device/io_module.h"
 #include "device/main_thread_invoker.h"
 #include "device/module_status.h"
+#include "device/modules/io_module.h"
+#include "device/modules/system_interface_module.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
-#include "device/system_interface_module.h"
 #include "link/link_factory.h"
 #include "tests/support/sim_process.h"
 
@@ -88,8 +88,8 @@ int main() {
     }
     const double pollRate = static_cast<double>(polled) / pollSeconds;
     const double bareRate = 1e6 * static_cast<double>(bareCount) / bareMicros;
-    std::printf("I/O polling: %.0f cycles/s, bare request/reply %.0f/s, ratio %.2f (target >= 0.8)\n", pollRate,
-                bareRate, pollRate / bareRate);
+    std::printf("I/O polling: %.0f cycles/s, bare request/reply %.0f/s, ratio %.2f (target >= 0.8)\n",
+                pollRate, bareRate, pollRate / bareRate);
 
     io.CancelRequests();
     worker.Pause(false);

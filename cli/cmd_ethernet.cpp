@@ -76,9 +76,7 @@ OutputField NumberList(const char* label, const char* key, const std::array<uint
 
 // A subnet mask is a run of ones from the top bit: 255.255.254.0, never 255.0.255.0. The
 // empty mask leaves no network at all.
-bool IsContiguousMask(uint32_t mask) {
-    return mask != 0 && (~mask & (~mask + 1)) == 0;
-}
+bool IsContiguousMask(uint32_t mask) { return mask != 0 && (~mask & (~mask + 1)) == 0; }
 
 // The values that cannot work whatever the controller holds; false (and the command failed,
 // nothing sent) for one.

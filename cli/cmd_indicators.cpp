@@ -11,7 +11,7 @@
 #include "cli/module_report.h"
 #include "cli/query_pages.h"
 #include "device/device_family.h"
-#include "device/indicator_text.h"
+#include "device/modules/indicator_text.h"
 #include "device/sbc_device.h"
 
 namespace ryvorn::cli {

@@ -10,9 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "device/formatter_kind.h"
-#include "device/module_catalogue_dump.h"
-#include "device/param_formatters.h"
+#include "device/catalogue/formatter_kind.h"
+#include "device/catalogue/module_catalogue_dump.h"
+#include "device/catalogue/param_formatters.h"
 
 namespace ryvorn::cli {
 

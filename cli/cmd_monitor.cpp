@@ -18,18 +18,18 @@
 #include "cli/time_stamp.h"
 #include "cli/worker_session.h"
 #include "device/device_family.h"
-#include "device/ext_register_module.h"
 #include "device/fixed_point_text.h"
-#include "device/indicator_module.h"
-#include "device/indicator_text.h"
-#include "device/io_module.h"
 #include "device/json_text.h"
 #include "device/module_status.h"
-#include "device/result_module.h"
-#include "device/rtc_module.h"
-#include "device/system_interface_module.h"
-#include "device/user_interface_module.h"
-#include "device/weigher_module.h"
+#include "device/modules/ext_register_module.h"
+#include "device/modules/indicator_module.h"
+#include "device/modules/indicator_text.h"
+#include "device/modules/io_module.h"
+#include "device/modules/result_module.h"
+#include "device/modules/rtc_module.h"
+#include "device/modules/system_interface_module.h"
+#include "device/modules/user_interface_module.h"
+#include "device/modules/weigher_module.h"
 
 namespace ryvorn::cli {
 
@@ -81,9 +81,7 @@ struct MonitorKind {
     MonitorValues (*Values)(TOxSbcModule& module, uint8_t function);
 };
 
-std::string Number(int64_t v) {
-    return std::to_string(v);
-}
+std::string Number(int64_t v) { return std::to_string(v); }
 
 MonitorValues SystemValues(TOxSbcModule& m, uint8_t) {
     const auto d = As<TOxSbcSysModule>(m).Snapshot();
@@ -327,10 +325,9 @@ void MonitorRun::Watch(KindState& state) {
             if (!everyCycle) (infoStep ? *info : kind.PollFlag(module)) = false;
         }
         std::string report = status == TOxModuleStatus::Ok ? std::string() : m.LastFailureReport(function);
-        Session_.Invoker().Post([this, &state, name = m.Name(), function, status, report = std::move(report),
-                                 values = std::move(values)] {
-            PrintUpdate(state, name, function, status, report, values);
-        });
+        Session_.Invoker().Post(
+            [this, &state, name = m.Name(), function, status, report = std::move(report),
+             values = std::move(values)] { PrintUpdate(state, name, function, status, report, values); });
     };
 }
 

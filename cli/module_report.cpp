@@ -2,7 +2,7 @@
 #include "cli/module_report.h"
 
 #include "cli/cli_context.h"
-#include "device/presence_module.h"
+#include "device/modules/presence_module.h"
 
 namespace ryvorn::cli {
 

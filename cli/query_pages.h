@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/module_report.h"
-#include "device/block_query.h"
+#include "device/modules/block_query.h"
 
 namespace ryvorn::cli {
 

@@ -10,9 +10,7 @@ WorkerSession::WorkerSession(TLink& link)
     Worker_->SetDevice(&Device_);
 }
 
-WorkerSession::~WorkerSession() {
-    Stop();
-}
+WorkerSession::~WorkerSession() { Stop(); }
 
 void WorkerSession::Start() {
     Device_.SetActive(true);

@@ -2,16 +2,16 @@
 #pragma once
 
 #include "device/display_bitmap.h"
-#include "device/encryption_data.h"
-#include "device/ethernet_data.h"
-#include "device/ext_register_data.h"
-#include "device/indicator_data.h"
-#include "device/io_data.h"
-#include "device/result_data.h"
-#include "device/rtc_data.h"
-#include "device/system_interface_data.h"
-#include "device/user_interface_data.h"
-#include "device/weigher_data.h"
+#include "device/modules/encryption_data.h"
+#include "device/modules/ethernet_data.h"
+#include "device/modules/ext_register_data.h"
+#include "device/modules/indicator_data.h"
+#include "device/modules/io_data.h"
+#include "device/modules/result_data.h"
+#include "device/modules/rtc_data.h"
+#include "device/modules/system_interface_data.h"
+#include "device/modules/user_interface_data.h"
+#include "device/modules/weigher_data.h"
 
 namespace ryvorn {
 

@@ -22,9 +22,7 @@ std::string VersionText(uint16_t version) {
     return HexDigits(version >> 8, 2) + "." + HexDigits(version & 0xFF, 2);
 }
 
-std::string SerialNumberText(uint32_t serialNumber) {
-    return HexDigits(serialNumber, 8);
-}
+std::string SerialNumberText(uint32_t serialNumber) { return HexDigits(serialNumber, 8); }
 
 std::string DeviceCaption(const TCaptionValues& v) {
     return DeviceFamilyText(v.IdCode) + ", Device Version: " + VersionText(v.Version) +

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The discovery chain: which module is asked in which order, and which availability
 // entries its answer sets.
-#include "device/ext_register_module.h"
-#include "device/indicator_module.h"
-#include "device/io_module.h"
 #include "device/module_availability.h"
-#include "device/result_module.h"
-#include "device/rtc_module.h"
+#include "device/modules/ext_register_module.h"
+#include "device/modules/indicator_module.h"
+#include "device/modules/io_module.h"
+#include "device/modules/result_module.h"
+#include "device/modules/rtc_module.h"
+#include "device/modules/user_interface_module.h"
+#include "device/modules/weigher_module.h"
 #include "device/sbc_device.h"
-#include "device/user_interface_module.h"
-#include "device/weigher_module.h"
 
 namespace ryvorn {
 

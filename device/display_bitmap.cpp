@@ -3,9 +3,7 @@
 
 namespace ryvorn {
 
-TDisplayBitmap::TDisplayBitmap() {
-    Pixels_.fill(Background);
-}
+TDisplayBitmap::TDisplayBitmap() { Pixels_.fill(Background); }
 
 void TDisplayBitmap::DrawBand(int band, int firstColumn, std::span<const uint8_t> columns) {
     if (band < 0 || band >= BandCount || firstColumn < 0) return;

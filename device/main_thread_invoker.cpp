@@ -61,9 +61,7 @@ bool TQueueInvoker::InvokeUnless(std::function<void()> work, std::function<bool(
     return true;
 }
 
-void TQueueInvoker::Post(std::function<void()> work) {
-    Enqueue(std::move(work));
-}
+void TQueueInvoker::Post(std::function<void()> work) { Enqueue(std::move(work)); }
 
 void TQueueInvoker::Enqueue(std::function<void()> work) {
     std::function<void()> hook;

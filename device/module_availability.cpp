@@ -5,9 +5,14 @@ namespace ryvorn {
 
 const char* AvailabilityEntryName(size_t entry) {
     static constexpr const char* Names[AvailabilityEntryCount] = {
-        "front-panel",      "interpreter", "tasks",   "interpreter-fourth", "weigher", "display-image",
-        "results",          "clock",       "scope",   "printer",            "printer-first", "labels",
-        "configuration",    "io",          "indicators", "extended-registers",
+        "front-panel",   "interpreter",
+        "tasks",         "interpreter-fourth",
+        "weigher",       "display-image",
+        "results",       "clock",
+        "scope",         "printer",
+        "printer-first", "labels",
+        "configuration", "io",
+        "indicators",    "extended-registers",
     };
     return entry < AvailabilityEntryCount ? Names[entry] : "?";
 }

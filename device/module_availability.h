@@ -14,20 +14,20 @@ class TOxSbcDevice;
 
 // What a discovery found the controller to offer; all false before each discovery.
 enum TAvailabilityEntry : uint8_t {
-    avFrontPanel = 0,        // User Interface Info valid, or display resource present
-    avInterpreter = 1,       // Interpreter Info, third count > 0
-    avTasks = 2,             // Interpreter task count > 0
-    avInterpreterFourth = 3, // Interpreter fourth count > 0
+    avFrontPanel = 0,         // User Interface Info valid, or display resource present
+    avInterpreter = 1,        // Interpreter Info, third count > 0
+    avTasks = 2,              // Interpreter task count > 0
+    avInterpreterFourth = 3,  // Interpreter fourth count > 0
     avWeigher = 4,
     avDisplayImage = 5,
-    avResults = 6,           // Result Info, second count > 0
-    avClock = 7,             // clock read gave a date after the zero date
+    avResults = 6,  // Result Info, second count > 0
+    avClock = 7,    // clock read gave a date after the zero date
     avScope = 8,
-    avPrinter = 9,           // Printer Info, second count > 0
-    avPrinterFirst = 10,     // with avPrinter: the Printer's first count > 0
+    avPrinter = 9,        // Printer Info, second count > 0
+    avPrinterFirst = 10,  // with avPrinter: the Printer's first count > 0
     avLabels = 11,
     avConfig = 12,
-    avIo = 13,               // I/O Info, one of the sizes non-zero
+    avIo = 13,  // I/O Info, one of the sizes non-zero
     avIndicators = 14,
     avExtRegisters = 15,
 };

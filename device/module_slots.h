@@ -124,8 +124,6 @@ static_assert([] {
 }());
 static_assert(CreationOrder.size() == ModuleSlotCount && CancelOrder.size() == 18 && PollOrder.size() == 19);
 
-constexpr size_t SlotIndex(TModuleSlot slot) {
-    return static_cast<size_t>(slot);
-}
+constexpr size_t SlotIndex(TModuleSlot slot) { return static_cast<size_t>(slot); }
 
 }  // namespace ryvorn

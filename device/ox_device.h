@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "device/device_data.h"
-#include "device/encryption_module.h"
-#include "device/ethernet_module.h"
 #include "device/module_slots.h"
-#include "device/system_module.h"
+#include "device/modules/encryption_module.h"
+#include "device/modules/ethernet_module.h"
+#include "device/modules/system_module.h"
 
 namespace ryvorn {
 

@@ -14,7 +14,7 @@ namespace ryvorn {
 // blocks on it instead of cycling when a cycle found nothing to send. One signal
 // serves the whole process: a needless wake-up costs one look at the device.
 class TWorkSignal {
-public:
+  public:
     static TWorkSignal& Instance();
 
     void Notify();
@@ -23,7 +23,7 @@ public:
     // Blocks until a notification after `seen` or the deadline; true when notified.
     bool WaitUntil(uint64_t seen, std::chrono::steady_clock::time_point deadline);
 
-private:
+  private:
     std::mutex Mutex_;
     std::condition_variable Changed_;
     std::atomic<uint64_t> Generation_{0};
@@ -32,7 +32,7 @@ private:
 // A request flag: raised by a view or a handler, looked at by Process on the worker.
 // Raising it wakes the worker.
 class TRequestFlag {
-public:
+  public:
     constexpr TRequestFlag(bool raised = false) : Raised_(raised) {}
     TRequestFlag(const TRequestFlag&) = delete;
     TRequestFlag& operator=(const TRequestFlag&) = delete;
@@ -48,7 +48,7 @@ public:
         if (raised) TWorkSignal::Instance().Notify();
     }
 
-private:
+  private:
     std::atomic<bool> Raised_;
 };
 

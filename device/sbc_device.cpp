@@ -36,9 +36,7 @@ TOxSbcDevice::TOxSbcDevice(int32_t address, TOXProt* protocol) : TOxDevice(addre
 
 TOxSbcDevice::~TOxSbcDevice() = default;
 
-std::string TOxSbcDevice::DeviceFamilyName() const {
-    return "Talvrix";
-}
+std::string TOxSbcDevice::DeviceFamilyName() const { return "Talvrix"; }
 
 void TOxSbcDevice::SetAddress(int32_t address) {
     const bool changed = address != Address();

@@ -11,15 +11,15 @@
 #include <thread>
 #include <vector>
 
-#include "device/ext_register_module.h"
-#include "device/indicator_module.h"
-#include "device/io_module.h"
+#include "device/modules/ext_register_module.h"
+#include "device/modules/indicator_module.h"
+#include "device/modules/io_module.h"
+#include "device/modules/result_module.h"
+#include "device/modules/rtc_module.h"
+#include "device/modules/system_interface_module.h"
+#include "device/modules/user_interface_module.h"
+#include "device/modules/weigher_module.h"
 #include "device/ox_device.h"
-#include "device/result_module.h"
-#include "device/rtc_module.h"
-#include "device/system_interface_module.h"
-#include "device/user_interface_module.h"
-#include "device/weigher_module.h"
 #include "link/timeout.h"
 
 namespace ryvorn {

@@ -65,9 +65,7 @@ TSbcThread::TSbcThread(TMainThreadInvoker& invoker)
     Thread_ = std::thread([state = State_] { state->Run(); });
 }
 
-TSbcThread::~TSbcThread() {
-    Stop();
-}
+TSbcThread::~TSbcThread() { Stop(); }
 
 void TSbcThread::TState::Terminate() {
     {
@@ -125,22 +123,16 @@ void TSbcThread::SetAlternateDevice(TOxSbcDevice* device) {
     TWorkSignal::Instance().Notify();
 }
 
-void TSbcThread::SetDiscoveryDevice(TOxSbcDevice* device) {
-    State_->DiscoveryDevice = device;
-}
+void TSbcThread::SetDiscoveryDevice(TOxSbcDevice* device) { State_->DiscoveryDevice = device; }
 
-TOxSbcDevice* TSbcThread::Device() const {
-    return State_->Device;
-}
+TOxSbcDevice* TSbcThread::Device() const { return State_->Device; }
 
 void TSbcThread::RequestDiscovery(bool requested) {
     State_->DiscoverRequested = requested;
     if (requested) TWorkSignal::Instance().Notify();
 }
 
-bool TSbcThread::Paused() const {
-    return State_->Paused;
-}
+bool TSbcThread::Paused() const { return State_->Paused; }
 
 void TSbcThread::SetSystemPollPeriod(std::chrono::milliseconds period) {
     State_->PollPeriodMs = period.count();
@@ -150,19 +142,11 @@ void TSbcThread::SetSystemPollPeriod(std::chrono::milliseconds period) {
 void TSbcThread::SetOnBeforeDeviceScan(ThreadEvent handler) {
     State_->OnBeforeDeviceScan = std::move(handler);
 }
-void TSbcThread::SetOnAfterDeviceScan(ScanEvent handler) {
-    State_->OnAfterDeviceScan = std::move(handler);
-}
-void TSbcThread::SetOnDeviceFound(ThreadEvent handler) {
-    State_->OnDeviceFound = std::move(handler);
-}
-void TSbcThread::SetOnCycle(std::function<void(TOxSbcDevice&)> hook) {
-    State_->OnCycle = std::move(hook);
-}
+void TSbcThread::SetOnAfterDeviceScan(ScanEvent handler) { State_->OnAfterDeviceScan = std::move(handler); }
+void TSbcThread::SetOnDeviceFound(ThreadEvent handler) { State_->OnDeviceFound = std::move(handler); }
+void TSbcThread::SetOnCycle(std::function<void(TOxSbcDevice&)> hook) { State_->OnCycle = std::move(hook); }
 
-uint64_t TSbcThread::Cycles() const {
-    return State_->Cycles;
-}
+uint64_t TSbcThread::Cycles() const { return State_->Cycles; }
 
 TModuleAvailability TSbcThread::LastAvailability() const {
     std::lock_guard lock(State_->Mutex);
@@ -194,13 +178,9 @@ bool TSbcThread::Pause(bool on) {
     return parked;
 }
 
-bool TSbcThread::Synchronize(const std::function<void()>& work) {
-    return State_->Synchronize(work);
-}
+bool TSbcThread::Synchronize(const std::function<void()>& work) { return State_->Synchronize(work); }
 
-TModuleAvailability TSbcThread::Discover(TOxSbcDevice& device) {
-    return State_->Discover(&device, device);
-}
+TModuleAvailability TSbcThread::Discover(TOxSbcDevice& device) { return State_->Discover(&device, device); }
 
 void TSbcThread::TState::LeaveInvoker() {
     std::lock_guard lock(Mutex);

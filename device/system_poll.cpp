@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "device/system_poll.h"
 
+#include "device/modules/system_interface_module.h"
 #include "device/sbc_device.h"
-#include "device/system_interface_module.h"
 
 namespace ryvorn {
 

@@ -10,7 +10,7 @@ namespace ryvorn {
 // An auto-reset event: Signal wakes one waiter (or the next one to wait); a
 // successful wait resets it. Created not signalled.
 class AutoResetEvent {
-public:
+  public:
     void Signal();
     void Reset();
     // Blocks until signalled or the time-out passes; true when signalled.
@@ -19,7 +19,7 @@ public:
     bool WaitUntil(std::chrono::steady_clock::time_point deadline);
     void Wait();
 
-private:
+  private:
     std::mutex Mutex_;
     std::condition_variable Cond_;
     bool Signalled_ = false;

@@ -9,7 +9,7 @@ namespace ryvorn {
 
 // First-in first-out bytes; the owner guards it.
 class TByteQueue {
-public:
+  public:
     void Append(const uint8_t* data, size_t count) { Bytes_.insert(Bytes_.end(), data, data + count); }
     size_t Take(uint8_t* out, size_t count) {
         const size_t n = std::min(count, Bytes_.size());
@@ -20,7 +20,7 @@ public:
     size_t Size() const { return Bytes_.size(); }
     void Clear() { Bytes_.clear(); }
 
-private:
+  private:
     std::deque<uint8_t> Bytes_;
 };
 

@@ -16,7 +16,7 @@ namespace ryvorn {
 // is already queued. WaitForData lets the layers above block (on poll() or on
 // DataEvent) for the rest of a deadline instead of polling the counters in a loop.
 class TComMedium {
-public:
+  public:
     TComMedium();
     virtual ~TComMedium();
     TComMedium(const TComMedium&) = delete;
@@ -78,7 +78,7 @@ public:
     // Signalled by transports that receive asynchronously (UDP) whenever a datagram arrives.
     AutoResetEvent DataEvent;
 
-protected:
+  protected:
     uint32_t RxdQue_ = 0;
     uint32_t TxdQue_ = 0;
     uint32_t TxEmpty_ = 0;
@@ -88,7 +88,7 @@ protected:
     // transport is open and supplies a plain text when an override gave none.
     std::string OpenError_;
 
-private:
+  private:
     std::string DataEventName_;
 };
 

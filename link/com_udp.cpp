@@ -18,9 +18,7 @@ namespace ryvorn {
 
 TComUdp::TComUdp() = default;
 
-TComUdp::~TComUdp() {
-    Close();
-}
+TComUdp::~TComUdp() { Close(); }
 
 bool TComUdp::Open(uint16_t rxQueueSize, uint16_t txQueueSize) {
     std::string portInUse;

@@ -194,7 +194,10 @@ bool TComport::ApplyLineSettings() {
         case cdbSix: t.c_cflag |= CS6; break;
         case cdbSeven: t.c_cflag |= CS7; break;
         case cdbEight: t.c_cflag |= CS8; break;
-        case cdbFour: t.c_cflag |= CS8; ok = false; break;  // no 4-bit bytes on this platform
+        case cdbFour:
+            t.c_cflag |= CS8;
+            ok = false;
+            break;  // no 4-bit bytes on this platform
     }
 
     if (Stopbits_ == csbTwo) {
@@ -366,10 +369,22 @@ bool TComport::EscapeFunction(uint32_t function) {
     int bits = 0;
     unsigned long request = 0;
     switch (function) {
-        case EscSetRts: bits = TIOCM_RTS; request = TIOCMBIS; break;
-        case EscClrRts: bits = TIOCM_RTS; request = TIOCMBIC; break;
-        case EscSetDtr: bits = TIOCM_DTR; request = TIOCMBIS; break;
-        case EscClrDtr: bits = TIOCM_DTR; request = TIOCMBIC; break;
+        case EscSetRts:
+            bits = TIOCM_RTS;
+            request = TIOCMBIS;
+            break;
+        case EscClrRts:
+            bits = TIOCM_RTS;
+            request = TIOCMBIC;
+            break;
+        case EscSetDtr:
+            bits = TIOCM_DTR;
+            request = TIOCMBIS;
+            break;
+        case EscClrDtr:
+            bits = TIOCM_DTR;
+            request = TIOCMBIC;
+            break;
         case EscSetBreak: return ::ioctl(fd, TIOCSBRK) == 0;
         case EscClrBreak: return ::ioctl(fd, TIOCCBRK) == 0;
         default: return false;
@@ -382,7 +397,8 @@ bool TComport::WaitForData(std::chrono::milliseconds timeout) {
     if (fd < 0) return false;
     const auto deadline = SteadyDeadline(timeout);
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, 1 << 30)));
         if (r < 0 && errno == EINTR) continue;

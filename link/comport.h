@@ -47,7 +47,7 @@ std::string SerialOpenErrorText(const std::string& path, int errorNumber);
 // never a failure of the port. An open port is held exclusively: a second open of the
 // same device, by this program or another, is refused as busy.
 class TComport : public TComMedium {
-public:
+  public:
     TComport();
     ~TComport() override;
 
@@ -93,7 +93,7 @@ public:
     TParityBits Paritybits() const { return Paritybits_; }
     uint32_t Flow() const { return Flow_; }
 
-private:
+  private:
     bool ApplyLineSettings();
     std::string ResolvePath() const;
     bool OpenDevice(const std::string& path);

@@ -120,8 +120,7 @@ DleFrameDecoder::Result DleFrameDecoder::Feed(uint8_t b) {
             State_ = State::Body;
             break;
 
-        case State::Done:
-            break;
+        case State::Done: break;
     }
     // A data byte.
     if (Body_.size() >= Options_.MaxBody) return Fail(Fault::Oversize);

@@ -37,7 +37,7 @@ std::vector<uint8_t> EncodeFrame(uint8_t address, std::span<const uint8_t> paylo
 // Reads a frame byte by byte. Feed answers NeedMore, Complete or Invalid; the header
 // (DLE STX address) is reported once through HeaderComplete().
 class DleFrameDecoder {
-public:
+  public:
     enum class Result { NeedMore, Complete, Invalid };
     enum class Fault { None, BadStart, WrongAddress, BadAddressEscape, BadEscape, Oversize, Empty, Checksum };
 
@@ -68,7 +68,7 @@ public:
     std::span<const uint8_t> Payload() const;
     Fault LastFault() const { return Fault_; }
 
-private:
+  private:
     enum class State { Start, Stx, Addr, AddrEscape, Body, BodyEscape, Done };
     Result Fail(Fault fault);
 

@@ -15,7 +15,9 @@ void TEncrypt::Reset() {
         Register_ = 0;
         return;
     }
-    auto c = [this](int i) { return static_cast<uint32_t>(static_cast<uint8_t>(Key_[static_cast<size_t>(i - 1)])); };
+    auto c = [this](int i) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(Key_[static_cast<size_t>(i - 1)]));
+    };
     // Sums above 255 carry into the next byte, modulo 2^32.
     Register_ = ((c(1) + c(8)) << 24) + ((c(2) + c(7)) << 16) + ((c(3) + c(6)) << 8) + (c(4) + c(5));
 }

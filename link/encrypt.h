@@ -9,7 +9,7 @@ namespace ryvorn {
 // The payload scrambler of program and recipe transfers: a 32-bit shift register
 // keyed by an eight-character passphrase. Scrambling and descrambling are the same.
 class TEncrypt {
-public:
+  public:
     explicit TEncrypt(const std::string& passphrase);
 
     // Disabled only by a passphrase of exactly eight spaces.
@@ -18,7 +18,7 @@ public:
     uint8_t Process(uint8_t byte);
     uint32_t Register() const { return Register_; }
 
-private:
+  private:
     void Clock();
 
     std::string Key_;  // the passphrase right-aligned to eight characters

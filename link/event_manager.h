@@ -14,12 +14,12 @@ namespace ryvorn {
 // different threads never wake each other. Events are shared, so a waiter that wakes
 // after the manager is gone still holds a live event.
 class TEventManager {
-public:
+  public:
     // The calling thread's event, reset.
     std::shared_ptr<AutoResetEvent> EventForThisThread();
     size_t Count() const;
 
-private:
+  private:
     mutable std::mutex Mutex_;
     std::map<std::thread::id, std::shared_ptr<AutoResetEvent>> Events_;
 };

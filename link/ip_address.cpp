@@ -46,7 +46,8 @@ uint32_t StringToAddress(const std::string& text) {
         parts[i] = PartValue(text.substr(start, dot - start));
         start = dot + 1;
     }
-    return ((parts[0] & 0xFF) << 24) | ((parts[1] & 0xFF) << 16) | ((parts[2] & 0xFF) << 8) | (parts[3] & 0xFF);
+    return ((parts[0] & 0xFF) << 24) | ((parts[1] & 0xFF) << 16) | ((parts[2] & 0xFF) << 8) |
+           (parts[3] & 0xFF);
 }
 
 uint32_t htondw(uint32_t v) {

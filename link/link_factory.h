@@ -34,7 +34,7 @@ struct LinkSettings {
 // One open link: the transport, the frame protocol on it and its protocol thread,
 // set up as the application sets them up (serial: no-handshake mode, one retry).
 class TLink {
-public:
+  public:
     static constexpr uint16_t SerialDefaultTimeout = 200;
     static constexpr uint16_t UdpDefaultTimeout = 1000;
     // The frame protocol's own time-out on serial links, used by requests sent outside
@@ -50,7 +50,7 @@ public:
     // links, the IPv4 address as a number on UDP.
     int32_t Address() const { return Address_; }
 
-private:
+  private:
     std::unique_ptr<TComMedium> Medium_;
     std::unique_ptr<TOXProt> Prot_;
     int32_t Address_;

@@ -12,7 +12,7 @@ namespace ryvorn {
 // Datagram framing of Ethernet links: a 4-byte header (the header byte and three
 // zeros) and the payload unchanged, no escaping and no checksum.
 class TOxUdp : public TBaseProtocol {
-public:
+  public:
     static constexpr uint16_t HeaderLength = 4;
 
     explicit TOxUdp(TComUdp* medium);
@@ -28,7 +28,7 @@ public:
 
     TComUdp* Udp() const { return Udp_; }
 
-private:
+  private:
     TComUdp* Udp_;
     uint32_t LastAddress_ = 0;  // the destination of the last frame, and its text
     std::string LastAddressText_;

@@ -150,9 +150,7 @@ TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     return Result_ = oxOk;
 }
 
-std::span<const uint8_t> TOXcFunc::Reply() const {
-    return {Payload_.data(), ReplyLength_};
-}
+std::span<const uint8_t> TOXcFunc::Reply() const { return {Payload_.data(), ReplyLength_}; }
 
 uint8_t TOXcFunc::ByteAt(size_t position) const {
     TByteReader reply(Reply());
@@ -160,25 +158,17 @@ uint8_t TOXcFunc::ByteAt(size_t position) const {
     return reply.U8();
 }
 
-uint8_t TOXcFunc::GetByte() {
-    return TByteReader(NextField(Reply(), ReadPosition_, 1)).U8();
-}
+uint8_t TOXcFunc::GetByte() { return TByteReader(NextField(Reply(), ReadPosition_, 1)).U8(); }
 
 int8_t TOXcFunc::GetSignedByte() { return static_cast<int8_t>(GetByte()); }
 
-uint16_t TOXcFunc::GetWord() {
-    return TByteReader(NextField(Reply(), ReadPosition_, 2)).U16BE();
-}
+uint16_t TOXcFunc::GetWord() { return TByteReader(NextField(Reply(), ReadPosition_, 2)).U16BE(); }
 
 int16_t TOXcFunc::GetSignedWord() { return static_cast<int16_t>(GetWord()); }
 
-int32_t TOXcFunc::GetSigned24() {
-    return TByteReader(NextField(Reply(), ReadPosition_, 3)).S24BE();
-}
+int32_t TOXcFunc::GetSigned24() { return TByteReader(NextField(Reply(), ReadPosition_, 3)).S24BE(); }
 
-uint32_t TOXcFunc::GetLong() {
-    return TByteReader(NextField(Reply(), ReadPosition_, 4)).U32BE();
-}
+uint32_t TOXcFunc::GetLong() { return TByteReader(NextField(Reply(), ReadPosition_, 4)).U32BE(); }
 
 int32_t TOXcFunc::GetSignedLong() { return static_cast<int32_t>(GetLong()); }
 

@@ -15,7 +15,7 @@ namespace ryvorn {
 // and the environment variable RYVORN_PORTS ("7=/dev/pts/3,8=/dev/ttyUSB0") names
 // any device for a number, overriding the default.
 class SerialPortMap {
-public:
+  public:
     // Reads RYVORN_PORTS from the environment.
     static SerialPortMap FromEnvironment();
     // Parses "N=PATH,N=PATH"; malformed entries are skipped.
@@ -27,7 +27,7 @@ public:
     // "COM<n>", the name the port lists compose friendly names with.
     static std::string PortName(int port);
 
-private:
+  private:
     std::map<int, std::string> Overrides_;
 };
 

@@ -15,7 +15,7 @@ struct TSocket {
 
 // The computer's own IPv4 addresses, read at construction.
 class TSocketInf {
-public:
+  public:
     explicit TSocketInf(bool sorted = false);
     // For tests and callers that know their interfaces.
     explicit TSocketInf(std::vector<TSocket> sockets) : Items_(std::move(sockets)) {}
@@ -24,7 +24,7 @@ public:
     const TSocket& Item(int index) const { return Items_.at(static_cast<size_t>(index)); }
     void Clear() { Items_.clear(); }
 
-private:
+  private:
     std::vector<TSocket> Items_;
 };
 

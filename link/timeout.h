@@ -10,7 +10,7 @@ namespace ryvorn {
 // wall clock never shorten or stretch a wait. Start(0) never expires; a negative
 // start expires at once.
 class TTimeout {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     virtual ~TTimeout() = default;
@@ -30,7 +30,7 @@ public:
     // The time point to wait until; time_point::max() while not active.
     Clock::time_point Deadline() const { return Active_ ? Deadline_ : Clock::time_point::max(); }
 
-private:
+  private:
     bool Active_ = false;
     Clock::time_point Deadline_{};
 };

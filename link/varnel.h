@@ -13,7 +13,7 @@ namespace ryvorn {
 // checksum includes the address; in the handshake mode each side acknowledges the
 // header and the frame with DLE ACK (or DLE NAK for a bad frame).
 class TVArnel : public TBaseProtocol {
-public:
+  public:
     explicit TVArnel(TComMedium* medium);
 
     bool Open() override;
@@ -34,7 +34,7 @@ public:
     DleFrameDecoder::Fault LastDecoderFault() const { return LastFault_; }
     bool LastTimedOut() const { return LastTimedOut_; }
 
-private:
+  private:
     enum class ByteResult { Ok, Timeout, LineError };
     ByteResult ReadByte(uint8_t& b);
     bool WriteAll(const uint8_t* data, size_t count);

@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
     uint32_t baud = 0;
     bool log = false;
     app.add_flag("--pty", pty, "Answer on a pty; its slave path is printed as 'pty: PATH'");
-    app.add_option("--udp", udpEndpoints, "Answer on UDP at IPV4:PORT (port 0: any free port), printed as 'udp: IP:PORT'");
+    app.add_option("--udp", udpEndpoints,
+                   "Answer on UDP at IPV4:PORT (port 0: any free port), printed as 'udp: IP:PORT'");
     app.add_option("--address", addresses, "Serial bus address to answer (repeatable; default 0)")
         ->check(CLI::Range(0, 255));
     app.add_option("--identity", identitySettings,
                    "Identity setting KEY=HEX: id, version, build, serial, product, swad (repeatable)");
-    app.add_option("--fault", faultTexts, "A fault to start with, e.g. 'notready 3' or 'gap 5 300' (repeatable)");
+    app.add_option("--fault", faultTexts,
+                   "A fault to start with, e.g. 'notready 3' or 'gap 5 300' (repeatable)");
     app.add_option("--baud", baud, "Pace serial replies at this baud rate (10 bits per byte)");
     app.add_flag("--log", log, "Print every request received");
     CLI11_PARSE(app, argc, argv);

@@ -16,19 +16,20 @@ struct FaultSyntax {
 
 const std::map<std::string, FaultSyntax>& Syntax() {
     static const std::map<std::string, FaultSyntax> table = {
-        {"notready", {FaultKind::NotReady, 1}},  {"gap", {FaultKind::Gap, 2}},
-        {"badsum", {FaultKind::BadChecksum, 0}}, {"wrongaddr", {FaultKind::WrongAddress, 0}},
-        {"empty", {FaultKind::EmptyBody, 0}},    {"oversize", {FaultKind::Oversize, 1}},
-        {"silence", {FaultKind::Silence, 0}},    {"delay", {FaultKind::Delay, 1}},
+        {"notready", {FaultKind::NotReady, 1}},   {"gap", {FaultKind::Gap, 2}},
+        {"badsum", {FaultKind::BadChecksum, 0}},  {"wrongaddr", {FaultKind::WrongAddress, 0}},
+        {"empty", {FaultKind::EmptyBody, 0}},     {"oversize", {FaultKind::Oversize, 1}},
+        {"silence", {FaultKind::Silence, 0}},     {"delay", {FaultKind::Delay, 1}},
         {"badescape", {FaultKind::BadEscape, 0}}, {"short", {FaultKind::ShortDatagram, 1}},
-        {"foreign", {FaultKind::Foreign, 0}},    {"double", {FaultKind::Double, 0}},
+        {"foreign", {FaultKind::Foreign, 0}},     {"double", {FaultKind::Double, 0}},
         {"length", {FaultKind::Length, 1}},
     };
     return table;
 }
 
 bool ParseInt(const std::string& text, int& out) {
-    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.size() > 7 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     out = std::stoi(text);
     return true;
 }
@@ -95,7 +96,8 @@ std::vector<uint8_t> FillerPayload(size_t length) {
 
 std::vector<uint8_t> ApplyLength(std::vector<uint8_t> payload, const ReplyFaults& faults) {
     if (!faults.Length) return payload;
-    const long target = faults.LengthRelative ? static_cast<long>(payload.size()) + *faults.Length : *faults.Length;
+    const long target =
+        faults.LengthRelative ? static_cast<long>(payload.size()) + *faults.Length : *faults.Length;
     payload.resize(static_cast<size_t>(std::clamp(target, 0L, 512L)), 0);
     return payload;
 }
@@ -121,7 +123,10 @@ ReplyFaults SimFaults::TakeForReply() {
     for (Fault& f : Faults_) {
         switch (f.Kind) {
             case FaultKind::NotReady: r.NotReady = true; break;
-            case FaultKind::Gap: r.GapBefore = static_cast<size_t>(f.A); r.Gap = std::chrono::milliseconds(f.B); break;
+            case FaultKind::Gap:
+                r.GapBefore = static_cast<size_t>(f.A);
+                r.Gap = std::chrono::milliseconds(f.B);
+                break;
             case FaultKind::BadChecksum: r.BadChecksum = true; break;
             case FaultKind::WrongAddress: r.WrongAddress = true; break;
             case FaultKind::EmptyBody: r.EmptyBody = true; break;
@@ -132,7 +137,10 @@ ReplyFaults SimFaults::TakeForReply() {
             case FaultKind::ShortDatagram: r.ShortDatagram = f.A; break;
             case FaultKind::Foreign: r.Foreign = true; break;
             case FaultKind::Double: r.Double = true; break;
-            case FaultKind::Length: r.Length = f.A; r.LengthRelative = f.B != 0; break;
+            case FaultKind::Length:
+                r.Length = f.A;
+                r.LengthRelative = f.B != 0;
+                break;
         }
         if (f.Count > 0) --f.Count;
     }

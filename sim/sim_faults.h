@@ -29,8 +29,19 @@ namespace ryvorn::sim {
 // An optional last word gives the count ("*" for always); notready takes its count
 // from N.
 enum class FaultKind {
-    NotReady, Gap, BadChecksum, WrongAddress, EmptyBody, Oversize, Silence, Delay, BadEscape, ShortDatagram,
-    Foreign, Double, Length
+    NotReady,
+    Gap,
+    BadChecksum,
+    WrongAddress,
+    EmptyBody,
+    Oversize,
+    Silence,
+    Delay,
+    BadEscape,
+    ShortDatagram,
+    Foreign,
+    Double,
+    Length
 };
 
 struct Fault {
@@ -55,7 +66,7 @@ struct ReplyFaults {
     bool Double = false;
     std::optional<int> Oversize;
     std::optional<int> ShortDatagram;
-    std::optional<int> Length;      // the payload's new length, or its change
+    std::optional<int> Length;  // the payload's new length, or its change
     bool LengthRelative = false;
     std::optional<size_t> GapBefore;
     std::chrono::milliseconds Gap{0};
@@ -69,14 +80,14 @@ std::vector<uint8_t> FillerPayload(size_t length);
 std::vector<uint8_t> ApplyLength(std::vector<uint8_t> payload, const ReplyFaults& faults);
 
 class SimFaults {
-public:
+  public:
     void Add(const Fault& fault);
     void Clear();
     // The faults for the next reply; their counts go down by one.
     ReplyFaults TakeForReply();
     bool Empty() const;
 
-private:
+  private:
     mutable std::mutex Mutex_;
     std::vector<Fault> Faults_;
 };

@@ -35,12 +35,18 @@ bool ApplyIdentitySetting(SimIdentity& identity, const std::string& setting, std
         error = "bad value for " + key + ": " + value;
         return false;
     }
-    if (key == "id") identity.IdCode = static_cast<uint16_t>(v);
-    else if (key == "version") identity.Version = static_cast<uint16_t>(v);
-    else if (key == "build") identity.Build = static_cast<uint8_t>(v);
-    else if (key == "serial") identity.SerialNumber = v;
-    else if (key == "product") identity.ProductCode = static_cast<uint16_t>(v);
-    else if (key == "swad") identity.SwadAvailable = v != 0;
+    if (key == "id")
+        identity.IdCode = static_cast<uint16_t>(v);
+    else if (key == "version")
+        identity.Version = static_cast<uint16_t>(v);
+    else if (key == "build")
+        identity.Build = static_cast<uint8_t>(v);
+    else if (key == "serial")
+        identity.SerialNumber = v;
+    else if (key == "product")
+        identity.ProductCode = static_cast<uint16_t>(v);
+    else if (key == "swad")
+        identity.SwadAvailable = v != 0;
     else {
         error = "unknown identity key: " + key;
         return false;
@@ -51,7 +57,8 @@ bool ApplyIdentitySetting(SimIdentity& identity, const std::string& setting, std
 bool SimIdentification::Accepts(std::span<const uint8_t> r) const {
     if (r.empty()) return false;
     switch (r[0]) {
-        case 0x5D: case 0x5A: return true;
+        case 0x5D:
+        case 0x5A: return true;
         case 0x60: return r.size() >= 2 && r[1] == 0x00;
         case 0xC9: return r.size() >= 2 && r[1] == 0xFF;
         case 0x5E: return r.size() >= 2 && r[1] == 0x08;

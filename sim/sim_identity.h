@@ -25,19 +25,19 @@ bool ApplyIdentitySetting(SimIdentity& identity, const std::string& setting, std
 // The identification requests: id code "]", version "Z", software address "` 0",
 // product code 201 255, serial number "^ 8".
 class SimIdentification : public SimInterface {
-public:
+  public:
     explicit SimIdentification(SimIdentity& identity) : Identity_(identity) {}
     bool Accepts(std::span<const uint8_t> request) const override;
     std::optional<Bytes> Handle(std::span<const uint8_t> request) override;
 
-private:
+  private:
     SimIdentity& Identity_;
 };
 
 // Replies with the request unchanged, on an interface number no module uses; for
 // framing and length tests.
 class SimEcho : public SimInterface {
-public:
+  public:
     static constexpr uint8_t Interface = 250;
     bool Accepts(std::span<const uint8_t> request) const override {
         return !request.empty() && request[0] == Interface;

@@ -13,7 +13,7 @@ using Bytes = std::vector<uint8_t>;
 // The controller side of one interface: answers the requests addressed to it, or
 // stays silent (nullopt) like a controller that does not know the request.
 class SimInterface {
-public:
+  public:
     virtual ~SimInterface() = default;
     // True when this interface answers the request (decided by its leading bytes).
     virtual bool Accepts(std::span<const uint8_t> request) const = 0;

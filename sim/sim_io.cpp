@@ -36,12 +36,9 @@ std::optional<Bytes> SimIo::Handle(std::span<const uint8_t> r) {
             }
             return out;
         }
-        case 21:
-            return Query(r);
-        case 22:
-            return Switch(r, true);
-        default:
-            return Switch(r, false);
+        case 21: return Query(r);
+        case 22: return Switch(r, true);
+        default: return Switch(r, false);
     }
 }
 

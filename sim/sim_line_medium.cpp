@@ -51,7 +51,8 @@ uint32_t SimLineMedium::Write(const uint8_t* buffer, uint32_t count) {
     if (!Open_) return 0;
     Written_.insert(Written_.end(), buffer, buffer + count);
     const auto replies = Line_.Feed(std::span<const uint8_t>(buffer, count));
-    const auto byteTime = Baud_ ? std::chrono::microseconds(10'000'000 / Baud_) : std::chrono::microseconds(0);
+    const auto byteTime =
+        Baud_ ? std::chrono::microseconds(10'000'000 / Baud_) : std::chrono::microseconds(0);
     auto at = std::max(Clock::now(), Incoming_.empty() ? Clock::now() : Incoming_.back().At);
     for (const auto& r : replies) {
         at += r.Delay;

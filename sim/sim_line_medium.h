@@ -16,7 +16,7 @@ namespace ryvorn::sim {
 // become readable at the time they would arrive (delays, gaps and an optional baud
 // rate taken into account).
 class SimLineMedium : public TComMedium {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     SimLineMedium(SimController& controller, SimFaults& faults, std::vector<uint8_t> addresses = {0});
@@ -42,7 +42,7 @@ public:
     void SetOpenFails(bool fails) { OpenFails_ = fails; }
     SimSerialLine& Line() { return Line_; }
 
-private:
+  private:
     struct TimedByte {
         Clock::time_point At;
         uint8_t Value;

@@ -22,7 +22,7 @@ using Words = std::vector<std::string>;
 // A controller interface that also takes control commands from tests: each answers
 // the commands that start with its own word and returns nullopt for the others.
 class SimModule : public SimInterface {
-public:
+  public:
     virtual std::optional<std::string> Command(const Words& /*words*/) { return std::nullopt; }
 };
 
@@ -32,7 +32,9 @@ inline bool IsFunction(std::span<const uint8_t> r, uint8_t first, uint8_t last) 
 }
 
 // The reply's echoed header: the first n bytes of the request.
-inline Bytes Echo(std::span<const uint8_t> r, size_t n) { return Bytes(r.begin(), r.begin() + std::min(n, r.size())); }
+inline Bytes Echo(std::span<const uint8_t> r, size_t n) {
+    return Bytes(r.begin(), r.begin() + std::min(n, r.size()));
+}
 
 // A number from a control command; false when it is not one.
 bool ParseNumber(const std::string& text, int64_t& out);

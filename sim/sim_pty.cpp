@@ -86,9 +86,7 @@ void SimPty::Start() {
     if (Master_ >= 0) Receiver_.Start(Master_, [this](short revents) { ReceiveBytes(revents); });
 }
 
-void SimPty::Stop() {
-    Receiver_.Stop();
-}
+void SimPty::Stop() { Receiver_.Stop(); }
 
 void SimPty::ReceiveBytes(short revents) {
     // A hang-up alone (no slave open besides ours is normal) carries nothing to read;

@@ -28,7 +28,7 @@ struct WireReply {
 // fed, answers the frames addressed to one of its bus addresses (no-handshake mode),
 // and applies the fault knobs to each reply.
 class SimSerialLine {
-public:
+  public:
     SimSerialLine(SimController& controller, SimFaults& faults, std::vector<uint8_t> addresses);
 
     std::vector<WireReply> Feed(std::span<const uint8_t> bytes);
@@ -38,7 +38,7 @@ public:
     // Called for every good frame addressed to us (address, payload), for the log.
     std::function<void(uint8_t, std::span<const uint8_t>)> OnFrame;
 
-private:
+  private:
     std::optional<WireReply> Answer(uint8_t address, std::span<const uint8_t> payload);
 
     SimController& Controller_;

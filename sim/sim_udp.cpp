@@ -57,9 +57,7 @@ void SimUdp::Start() {
     if (Fd_ >= 0) Receiver_.Start(Fd_, [this](short) { ReceiveRequest(); });
 }
 
-void SimUdp::Stop() {
-    Receiver_.Stop();
-}
+void SimUdp::Stop() { Receiver_.Stop(); }
 
 void SimUdp::ReceiveRequest() {
     uint8_t buffer[2048];

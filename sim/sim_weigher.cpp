@@ -63,8 +63,7 @@ std::optional<Bytes> SimWeigher::Handle(std::span<const uint8_t> r) {
             w.U32BE(0);
             return out;
         }
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

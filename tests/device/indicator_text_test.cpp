@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/indicator_text.h"
+#include "device/modules/indicator_text.h"
 
 #include <gtest/gtest.h>
 

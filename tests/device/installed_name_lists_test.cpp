@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/installed_name_lists.h"
+#include "device/catalogue/installed_name_lists.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "device/param_formatters.h"
+#include "device/catalogue/param_formatters.h"
 
 namespace ryvorn {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/module_catalogue_dump.h"
+#include "device/catalogue/module_catalogue_dump.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/module_catalogue.h"
+#include "device/catalogue/module_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <string_view>
 #include <utility>
 
-#include "device/module_param_counts.h"
-#include "device/text_param.h"
+#include "device/catalogue/module_param_counts.h"
+#include "device/catalogue/text_param.h"
 
 namespace ryvorn {
 namespace {

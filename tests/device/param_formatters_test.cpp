@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/param_formatters.h"
+#include "device/catalogue/param_formatters.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "device/formatter_kind.h"
-#include "device/installed_name_lists.h"
-#include "device/operand_names.h"
+#include "device/catalogue/formatter_kind.h"
+#include "device/catalogue/installed_name_lists.h"
+#include "device/catalogue/operand_names.h"
 
 namespace ryvorn {
 namespace {
@@ -270,9 +270,12 @@ TEST(ParamFormatters, ExtendedRegisterNamesFromTheirList) {
     TSbcNameLists names;
     names.ExtRegNames = std::vector<TExtRegName>{{"Speed", 105}, {"Level", 1000}, {"Other speed", 105}};
     const TFormatCase cases[] = {
-        {dpParamSource, 105, "Speed"}, {dpParamDestin, 1000, "Level"}, {dpParameter, 105, "Speed"},
-        {dpParameter, 101, "EXT[1]"},  {dpParamSource, 100, "?"},  // names never reach values outside the
-                                                                   // operand range
+        {dpParamSource, 105, "Speed"},
+        {dpParamDestin, 1000, "Level"},
+        {dpParameter, 105, "Speed"},
+        {dpParameter, 101, "EXT[1]"},
+        {dpParamSource, 100, "?"},  // names never reach values outside the
+                                    // operand range
         {dpParamSource, 5, "REG. 4"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatParam(c.kind, c.value, names), c.text) << Describe(c);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/text_param.h"
+#include "device/catalogue/text_param.h"
 
 #include <gtest/gtest.h>
 

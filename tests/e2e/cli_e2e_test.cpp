@@ -89,22 +89,13 @@ class JsonCheck {
         Blanks();
         if (At_ >= T_.size()) return false;
         switch (T_[At_]) {
-            case '{':
-                ++At_;
-                return List('}', [this] { return String() && Take(':') && Value(); });
-            case '[':
-                ++At_;
-                return List(']', [this] { return Value(); });
-            case '"':
-                return String();
-            case 't':
-                return Word("true");
-            case 'f':
-                return Word("false");
-            case 'n':
-                return Word("null");
-            default:
-                return Number();
+            case '{': ++At_; return List('}', [this] { return String() && Take(':') && Value(); });
+            case '[': ++At_; return List(']', [this] { return Value(); });
+            case '"': return String();
+            case 't': return Word("true");
+            case 'f': return Word("false");
+            case 'n': return Word("null");
+            default: return Number();
         }
     }
 

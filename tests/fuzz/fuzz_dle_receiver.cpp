@@ -15,7 +15,7 @@ using namespace ryvorn;
 
 // A line whose incoming bytes are the fuzzer's input; nothing more ever arrives.
 class MemoryLine : public TComMedium {
-public:
+  public:
     MemoryLine(const uint8_t* data, size_t size) : Rx_(data, data + size) {}
     bool Open(uint16_t rx, uint16_t tx) override {
         Open_ = true;
@@ -35,7 +35,7 @@ public:
     uint32_t GetRxdQue() override { return static_cast<uint32_t>(Rx_.size()); }
     bool WaitForData(std::chrono::milliseconds) override { return !Rx_.empty(); }
 
-private:
+  private:
     std::deque<uint8_t> Rx_;
     bool Open_ = false;
     uint32_t Pieces_ = 0;

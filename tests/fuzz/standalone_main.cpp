@@ -30,8 +30,9 @@ int main(int argc, char** argv) {
             if (kind == 0 && !input.empty()) {
                 input[random() % input.size()] = static_cast<uint8_t>(random());
             } else if (kind == 1) {
-                input.insert(input.begin() + static_cast<std::ptrdiff_t>(input.empty() ? 0 : random() % input.size()),
-                             static_cast<uint8_t>(random()));
+                input.insert(
+                    input.begin() + static_cast<std::ptrdiff_t>(input.empty() ? 0 : random() % input.size()),
+                    static_cast<uint8_t>(random()));
             } else if (!input.empty()) {
                 input.erase(input.begin() + static_cast<std::ptrdiff_t>(random() % input.size()));
             }

@@ -14,8 +14,8 @@ TEST(Address, TextAndNumberBothWays) {
         uint32_t number;
     };
     const Case cases[] = {
-        {"192.168.0.1", 0xC0A80001}, {"0.0.0.0", 0}, {"255.255.255.255", 0xFFFFFFFF},
-        {"127.0.0.2", 0x7F000002},  {"10.1.2.4", 0x0A010204},
+        {"192.168.0.1", 0xC0A80001}, {"0.0.0.0", 0},           {"255.255.255.255", 0xFFFFFFFF},
+        {"127.0.0.2", 0x7F000002},   {"10.1.2.4", 0x0A010204},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StringToAddress(c.text), c.number) << c.text;
@@ -29,11 +29,11 @@ TEST(Address, ParsingIsLenientPartByPart) {
         uint32_t number;
     };
     const Case cases[] = {
-        {"10.1", 0x0A010000},          // missing parts count 0 (not 10.0.0.1)
-        {"a.b.c.d", 0},                // a part that is not a number counts 0
+        {"10.1", 0x0A010000},  // missing parts count 0 (not 10.0.0.1)
+        {"a.b.c.d", 0},        // a part that is not a number counts 0
         {"192.x.0.7", 0xC0000007},
         {"", 0},
-        {"1.2.3.4.5", 0x01020300},     // the rest after the third dot is one part
+        {"1.2.3.4.5", 0x01020300},  // the rest after the third dot is one part
     };
     for (const auto& c : cases) EXPECT_EQ(StringToAddress(c.text), c.number) << c.text;
     EXPECT_EQ(htondw(0x01020304), 0x04030201u);
@@ -67,8 +67,8 @@ TEST(SerialPortMap, DefaultNumberingAndOverrides) {
         const char* path;
     };
     const Case cases[] = {
-        {1, "/dev/ttyS0"}, {99, "/dev/ttyS98"}, {100, "/dev/ttyUSB0"}, {105, "/dev/ttyUSB5"},
-        {200, "/dev/ttyACM0"}, {7, "/dev/pts/3"}, {8, "/dev/ttyUSB4"}, {0, ""},
+        {1, "/dev/ttyS0"},     {99, "/dev/ttyS98"}, {100, "/dev/ttyUSB0"}, {105, "/dev/ttyUSB5"},
+        {200, "/dev/ttyACM0"}, {7, "/dev/pts/3"},   {8, "/dev/ttyUSB4"},   {0, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(map.DevicePath(c.port), c.path) << c.port;
     EXPECT_EQ(map.PortNumber("/dev/pts/3"), 7);

@@ -13,7 +13,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Request(const TOXcFunc& f) { return Bytes(f.Payload().begin(), f.Payload().begin() + f.RequestLength()); }
+Bytes Request(const TOXcFunc& f) {
+    return Bytes(f.Payload().begin(), f.Payload().begin() + f.RequestLength());
+}
 
 TEST(OXcFunc, BuildsPayloadsBigEndian) {
     TOXcFunc f;
@@ -25,8 +27,8 @@ TEST(OXcFunc, BuildsPayloadsBigEndian) {
     f.AddLong(0x01020304);
     f.AddString("AB");
     f.AddString("");
-    EXPECT_EQ(Request(f), (Bytes{120, 30, 0x7F, 0xFF, 0xFE, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 'A', 'B',
-                                 0, 0}));
+    EXPECT_EQ(Request(f), (Bytes{120, 30, 0x7F, 0xFF, 0xFE, 0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4,
+                                 'A', 'B', 0, 0}));
     EXPECT_EQ(f.ReadPosition(), 2);
     f.SetCommand1(0x5D);
     EXPECT_EQ(Request(f), Bytes{0x5D});

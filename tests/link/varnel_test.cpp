@@ -118,7 +118,7 @@ TEST_F(VarnelFixture, RetriesAreAttemptsOfTheWholeTransaction) {
 // A controller in the handshake mode, scripted: it acknowledges the request header
 // and frame with DLE ACK, then sends its reply frame (checksum seeded with 0).
 class HandshakeMedium : public TComMedium {
-public:
+  public:
     Bytes Reply;
     int BadRepliesFirst = 0;
     Bytes Written;
@@ -152,7 +152,7 @@ public:
     uint32_t GetRxdQue() override { return static_cast<uint32_t>(Rx_.size()); }
     bool WaitForData(std::chrono::milliseconds) override { return !Rx_.empty(); }
 
-private:
+  private:
     void Queue(const Bytes& b) { Rx_.insert(Rx_.end(), b.begin(), b.end()); }
     void SendReply() {
         Bytes frame = dle::EncodeFrame(9, Reply, false);
@@ -183,12 +183,12 @@ TEST(VarnelHandshake, AcknowledgesHeaderAndFrameAndAsksAgainOnABadFrame) {
     reply.resize(n);
     EXPECT_EQ(reply, medium.Reply);
     const Bytes expected = {
-        0x10, 0x02, 0x09,              // request header, then the controller's ACK
-        0x5A, 0xA5, 0x10, 0x03,        // payload, checksum seeded with 0, trailer
-        0x10, 0x06,                    // ACK of the reply's header
-        0x10, 0x15,                    // NAK of the broken reply
-        0x10, 0x06,                    // ACK of the repeated reply's header
-        0x10, 0x06,                    // ACK of the good reply
+        0x10, 0x02, 0x09,        // request header, then the controller's ACK
+        0x5A, 0xA5, 0x10, 0x03,  // payload, checksum seeded with 0, trailer
+        0x10, 0x06,              // ACK of the reply's header
+        0x10, 0x15,              // NAK of the broken reply
+        0x10, 0x06,              // ACK of the repeated reply's header
+        0x10, 0x06,              // ACK of the good reply
     };
     EXPECT_EQ(medium.Written, expected);
 }

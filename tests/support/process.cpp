@@ -49,9 +49,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
     Reader_ = std::thread([this] { ReadOutput(); });
 }
 
-ChildProcess::~ChildProcess() {
-    Stop();
-}
+ChildProcess::~ChildProcess() { Stop(); }
 
 void ChildProcess::ReadOutput() {
     std::string buffer;

@@ -15,7 +15,8 @@ std::vector<std::string> SimArguments(std::vector<std::string> extra, bool log) 
 }
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extra, bool log) : Process_(SimArguments(std::move(extra), log)) {
+SimProcess::SimProcess(std::vector<std::string> extra, bool log)
+    : Process_(SimArguments(std::move(extra), log)) {
     using namespace std::chrono_literals;
     const auto pty = Process_.WaitFor("pty: ", 5s);
     const auto udp = Process_.WaitFor("udp: ", 5s);
@@ -27,9 +28,7 @@ SimProcess::SimProcess(std::vector<std::string> extra, bool log) : Process_(SimA
     Ready_ = true;
 }
 
-bool SimProcess::Command(const std::string& line) {
-    return Query(line) == "ok";
-}
+bool SimProcess::Command(const std::string& line) { return Query(line) == "ok"; }
 
 std::optional<std::string> SimProcess::Query(const std::string& line) {
     using namespace std::chrono_literals;

@@ -12,7 +12,7 @@ namespace ryvorn::testing {
 // ryvorn-sim started for one test: on its own pty and on an ephemeral UDP port of
 // 127.0.0.2. Control commands ("fault ...", "identity ...") go to its standard input.
 class SimProcess {
-public:
+  public:
     // With log, the simulator prints every request it receives (tests count them);
     // a caller that sends thousands of requests and never reads must turn it off.
     explicit SimProcess(std::vector<std::string> extraArguments = {}, bool log = true);
@@ -31,7 +31,7 @@ public:
     std::vector<std::string> UdpOptions() const { return {"--udp", UdpHost_, "--remote-port", UdpPort_}; }
     ChildProcess& Process() { return Process_; }
 
-private:
+  private:
     ChildProcess Process_;
     bool Ready_ = false;
     std::string Pty_;
