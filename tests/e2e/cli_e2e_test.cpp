@@ -16,15 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 using Options = std::vector<std::string>;
 
-Options With(Options link, std::initializer_list<std::string> rest) {
-    link.insert(link.end(), rest.begin(), rest.end());
-    return link;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 // A request counter of the simulator's "stats" line ("requests", "io", ...).
 uint64_t SimCount(SimProcess& sim, const std::string& key) {
     const auto line = sim.Query("stats");

@@ -18,11 +18,6 @@ std::vector<std::string> Link(const SimProcess& sim, bool serial) {
     return serial ? sim.SerialOptions() : sim.UdpOptions();
 }
 
-std::vector<std::string> With(std::vector<std::string> link, std::initializer_list<std::string> rest) {
-    link.insert(link.end(), rest.begin(), rest.end());
-    return link;
-}
-
 TEST(FaultReasonE2E, EachFaultGivesItsOwnReasonInRawAndIdentify) {
     SimProcess sim({}, false);
     ASSERT_TRUE(sim.Ready()) << "ryvorn-sim did not start";

@@ -13,11 +13,6 @@ namespace {
 
 using Options = std::vector<std::string>;
 
-Options With(Options link, std::initializer_list<std::string> rest) {
-    link.insert(link.end(), rest.begin(), rest.end());
-    return link;
-}
-
 // Each test runs on both links of one simulator.
 struct LinkE2E : ::testing::TestWithParam<bool> {
     SimProcess sim;

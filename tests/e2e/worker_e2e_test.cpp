@@ -12,15 +12,6 @@ namespace {
 using namespace std::chrono_literals;
 using Options = std::vector<std::string>;
 
-Options With(Options link, std::initializer_list<std::string> rest) {
-    link.insert(link.end(), rest.begin(), rest.end());
-    return link;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
 struct WorkerE2E : ::testing::TestWithParam<bool> {
     SimProcess sim;
     Options Link() const { return GetParam() ? sim.SerialOptions() : sim.UdpOptions(); }

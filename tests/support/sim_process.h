@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +43,16 @@ class SimProcess {
 // Paths of the programs under test, set by the build.
 std::string SimProgram();
 std::string CliProgram();
+
+// Link options followed by a command line: With(sim.UdpOptions(), {"identify"}).
+inline std::vector<std::string> With(std::vector<std::string> link, std::initializer_list<std::string> rest) {
+    link.insert(link.end(), rest.begin(), rest.end());
+    return link;
+}
+
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // ryvorn-cli with the given arguments.
 RunResult RunCli(const std::vector<std::string>& arguments);
