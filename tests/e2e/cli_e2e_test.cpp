@@ -226,7 +226,9 @@ TEST_F(CliE2E, MonitorChangesPrintsAValueOnceUntilItChanges) {
 }
 
 TEST_F(CliE2E, MonitorJsonLinesParse) {
-    const auto r = RunCli(With(sim.UdpOptions(), {"monitor", "io", "indicators", "--json", "--count", "4"}));
+    // Eight update lines hold the System probe and both Infos in whatever order they come,
+    // and at least one Query of each kind after them.
+    const auto r = RunCli(With(sim.UdpOptions(), {"monitor", "io", "indicators", "--json", "--count", "8"}));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     std::istringstream lines(r.Out);
     int updates = 0;
@@ -234,7 +236,7 @@ TEST_F(CliE2E, MonitorJsonLinesParse) {
         EXPECT_TRUE(JsonCheck::Valid(line)) << line;
         if (Contains(line, "\"status\": \"ok\"")) ++updates;
     }
-    EXPECT_EQ(updates, 4) << r.Out;
+    EXPECT_EQ(updates, 8) << r.Out;
     EXPECT_TRUE(Contains(r.Out,
                          "\"kind\": \"indicators\", \"module\": \"Indicator Interface\", \"function\": "
                          "\"Query\", \"status\": \"ok\", \"values\": {\"1\": \"100\", \"2\": \"20.0\""))
@@ -246,7 +248,8 @@ TEST_F(CliE2E, IndicatorsAndMonitorShowTheSameText) {
     ASSERT_TRUE(sim.Command("indicator 4 5 0 0"));
     ASSERT_TRUE(sim.Command("indicator 5 -7 7 0xC0"));
     const auto list = RunCli(With(sim.UdpOptions(), {"indicators"}));
-    const auto monitor = RunCli(With(sim.UdpOptions(), {"monitor", "indicators", "--count", "2"}));
+    // The System probe and the Info may come first: four lines hold a Query.
+    const auto monitor = RunCli(With(sim.UdpOptions(), {"monitor", "indicators", "--count", "4"}));
     ASSERT_EQ(monitor.ExitCode, 0) << monitor.Err;
     for (const char* n : {"1", "2", "4", "5"}) {
         const auto at = list.Out.find(std::string("Indicator ") + n + ": ");
