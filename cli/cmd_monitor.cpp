@@ -384,16 +384,31 @@ void RunMonitor(CliContext& ctx, const MonitorOptions& o) {
     }
     // Before any thread starts, so that the link's and the worker's threads never take the
     // signals themselves.
+    // The signal thread wakes the session's invoker only while the session lives: the
+    // pointer is set and cleared under the mutex the wake-up holds.
+    std::mutex invokerMutex;
     TQueueInvoker* invoker = nullptr;
     std::atomic<bool> stop{false};
     StopSignals signals([&] {
         stop = true;
+        std::lock_guard lock(invokerMutex);
         if (invoker) invoker->Wake();
     });
     TLink* link = ctx.Link();
     if (!link) return;
     WorkerSession session(*link);
-    invoker = &session.Invoker();
+    {
+        std::lock_guard lock(invokerMutex);
+        invoker = &session.Invoker();
+    }
+    struct ForgetInvoker {
+        std::mutex& Mutex;
+        TQueueInvoker*& Invoker;
+        ~ForgetInvoker() {
+            std::lock_guard lock(Mutex);
+            Invoker = nullptr;
+        }
+    } forget{invokerMutex, invoker};
     TOxSbcDevice& device = session.Device();
     MonitorRun run(o, session);
 
