@@ -73,7 +73,10 @@ bool TOxModule::Exchange(const TOxExchange& exchange) {
 }
 
 void TOxModule::SetFailureReason(std::string reason) {
+    // Clearing a reason that is not there is every good exchange's case: no lock for it.
+    if (reason.empty() && !HasFailureReason_.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(ReasonMutex_);
+    HasFailureReason_.store(!reason.empty(), std::memory_order_relaxed);
     FailureReason_ = std::move(reason);
 }
 

@@ -157,6 +157,7 @@ class TOxModule {
     std::atomic<TOxModuleStatus> Status_{TOxModuleStatus::Pending};
     mutable std::mutex ReasonMutex_;  // the reason is read by views on other threads
     std::string FailureReason_;
+    std::atomic<bool> HasFailureReason_{false};  // set only by the thread running the operations
     std::string Name_;
 };
 
