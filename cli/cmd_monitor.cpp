@@ -22,6 +22,7 @@
 #include "device/json_text.h"
 #include "device/module_status.h"
 #include "device/modules/ext_register_module.h"
+#include "device/modules/ext_register_text.h"
 #include "device/modules/indicator_module.h"
 #include "device/modules/indicator_text.h"
 #include "device/modules/io_module.h"
@@ -123,9 +124,11 @@ MonitorValues RegisterValues(TOxSbcModule& m, uint8_t function) {
     auto& reg = As<TOxSbcExtRegisterModule>(m);
     if (function == ofInfo) return {{"count", Number(reg.Count())}};
     MonitorValues values;
-    for (const auto& block : reg.Snapshot().Blocks) {
+    const TExtRegisterData data = reg.Snapshot();
+    for (const auto& block : data.Blocks) {
         for (size_t i = 0; i < block.Entries.size(); ++i) {
-            values.push_back({Number(block.First + i + 1), Number(block.Entries[i])});
+            const auto number = static_cast<uint16_t>(block.First + i + 1);
+            values.push_back({Number(number), ExtRegisterText(data, number, block.Entries[i])});
         }
     }
     return values;

@@ -16,6 +16,7 @@
 #include "cli/field_output.h"
 #include "cli/module_report.h"
 #include "cli/query_pages.h"
+#include "device/modules/ext_register_text.h"
 #include "device/sbc_device.h"
 
 namespace ryvorn::cli {
@@ -26,16 +27,6 @@ struct RegistersOptions {
     bool Json = false;
     std::vector<std::string> Writes;  // N=VALUE
 };
-
-// A single-precision value with 7 significant digits in the shortest general form, as the
-// extended registers page shows it.
-std::string FloatText(float value) {
-    if (std::isnan(value)) return "NAN";
-    if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(value));
-    return text;
-}
 
 // The 32 bits to write for the text: a float register takes a number with or without a
 // fraction as single-precision bits, any other an integer.
@@ -135,8 +126,7 @@ void RunRegisters(CliContext& ctx, const RegistersOptions& o) {
     for (size_t i = 0; i < values.size(); ++i) {
         const auto number = static_cast<uint16_t>(i + 1);
         const bool isFloat = info.IsFloat(number);
-        const std::string text =
-            isFloat ? FloatText(std::bit_cast<float>(values[i])) : std::to_string(values[i]);
+        const std::string text = ExtRegisterText(info, number, values[i]);
         if (o.Json) {
             const bool finite = !isFloat || std::isfinite(std::bit_cast<float>(values[i]));
             std::vector<OutputField> item{{"", "number", "", std::to_string(number)},
