@@ -109,28 +109,37 @@ std::optional<std::string> ChildProcess::ReadLine(std::chrono::milliseconds time
     return line;
 }
 
-std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix,
-                                                 std::chrono::milliseconds timeout) {
+std::optional<std::string> ChildProcess::WaitForLine(
+    const std::function<std::optional<size_t>(const std::string&)>& restAt,
+    std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
         const auto line =
             ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
         if (!line) return std::nullopt;
-        if (line->rfind(prefix, 0) == 0) return line->substr(prefix.size());
+        if (const auto at = restAt(*line)) return line->substr(*at);
     }
     return std::nullopt;
 }
 
+std::optional<std::string> ChildProcess::WaitFor(const std::string& prefix,
+                                                 std::chrono::milliseconds timeout) {
+    return WaitForLine(
+        [&](const std::string& line) -> std::optional<size_t> {
+            if (line.rfind(prefix, 0) == 0) return prefix.size();
+            return std::nullopt;
+        },
+        timeout);
+}
+
 std::optional<std::string> ChildProcess::WaitForPart(const std::string& part,
                                                      std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        const auto line =
-            ReadLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
-        if (!line) return std::nullopt;
-        if (const auto at = line->find(part); at != std::string::npos) return line->substr(at + part.size());
-    }
-    return std::nullopt;
+    return WaitForLine(
+        [&](const std::string& line) -> std::optional<size_t> {
+            if (const auto at = line.find(part); at != std::string::npos) return at + part.size();
+            return std::nullopt;
+        },
+        timeout);
 }
 
 bool ChildProcess::WaitForEnd(std::chrono::milliseconds timeout) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -33,6 +34,10 @@ class ChildProcess {
     std::optional<std::string> WaitFor(const std::string& prefix, std::chrono::milliseconds timeout);
     // Reads lines until one contains part; returns the rest of that line after part.
     std::optional<std::string> WaitForPart(const std::string& part, std::chrono::milliseconds timeout);
+    // Reads lines until restAt finds one (it answers where the rest starts); the rest.
+    std::optional<std::string> WaitForLine(
+        const std::function<std::optional<size_t>(const std::string&)>& restAt,
+        std::chrono::milliseconds timeout);
     void WriteLine(const std::string& line);
     // Waits until the program closed its output (it has ended); the lines stay readable.
     bool WaitForEnd(std::chrono::milliseconds timeout);
