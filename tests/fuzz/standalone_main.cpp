@@ -3,7 +3,7 @@
 // on the command line, then over pseudo-random mutations of them, so that every
 // build keeps the targets compiling and their seeds passing.
 //
-//   fuzz_x [--inputs N] [--flat-memory KB] CORPUS...
+//   fuzz_x [--inputs N] [--flat-memory KB] CORPUS_OR_FILE...
 //
 // --inputs sets the number of mutations (3000 by default). --flat-memory checks that the
 // target holds no state that grows from input to input, as a campaign of hours needs:
@@ -77,20 +77,31 @@ bool ParseOptions(int argc, char** argv, Options& options) {
                 options.FlatMemoryKb = value;
         } else if (arg.starts_with("--")) {
             return false;
-        } else {
+        } else if (std::filesystem::exists(arg)) {
             options.Folders.push_back(arg);
+        } else {
+            std::fprintf(stderr, "no such file or folder: %s\n", arg.c_str());
+            return false;
         }
     }
     return !options.FlatMemoryKb || options.Inputs > MeasureAfter;
 }
 
-std::vector<Input> ReadSeeds(const std::vector<std::string>& folders) {
+Input ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of the folders, and the files named themselves (a reproducer to replay).
+std::vector<Input> ReadSeeds(const std::vector<std::string>& paths) {
     std::vector<Input> seeds;
-    for (const auto& folder : folders) {
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            std::ifstream in(entry.path(), std::ios::binary);
-            seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    for (const auto& path : paths) {
+        if (!std::filesystem::is_directory(path)) {
+            seeds.push_back(ReadFile(path));
+            continue;
         }
+        for (const auto& entry : std::filesystem::directory_iterator(path))
+            if (entry.is_regular_file()) seeds.push_back(ReadFile(entry.path()));
     }
     if (seeds.empty()) seeds.emplace_back();
     return seeds;
@@ -120,7 +131,7 @@ Input Mutate(const std::vector<Input>& seeds, std::mt19937& random) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: %s [--inputs N] [--flat-memory KB] CORPUS...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--inputs N] [--flat-memory KB] CORPUS_OR_FILE...\n", argv[0]);
         return 2;
     }
     const std::vector<Input> seeds = ReadSeeds(options.Folders);
