@@ -31,7 +31,8 @@
 #endif
 
 #ifdef RYVORN_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtimes' count of live heap bytes (not every compiler ships its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <unistd.h>
 #endif
