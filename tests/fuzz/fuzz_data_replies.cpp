@@ -40,9 +40,13 @@ void Check(const ryvorn::TOxModule& module) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
-    // One device for every input: a protocol thread per input would cost more than the run.
+    // One link for every input: a protocol thread per input would cost more than the run.
+    // Everything else starts afresh with each input, so that a run of hours holds no more
+    // than its first input did: a new device, and the link's log of what was sent emptied.
     static testing::ScriptedLink link{Next};
-    static TOxSbcDevice device{0, link.Prot.get()};
+    (void)link.Protocol->TakeRequests();
+    (void)link.Protocol->TakeTimeouts();
+    TOxSbcDevice device{0, link.Prot.get()};
     {
         // Input: replies, each a length byte (in units of 2 bytes, up to the end) and its bytes.
         std::lock_guard lock(Mutex);
