@@ -8,22 +8,16 @@
 
 #include "link/dle_frame.h"
 #include "link/varnel.h"
+#include "tests/support/open_flag_medium.h"
 
 namespace {
 
 using namespace ryvorn;
 
 // A line whose incoming bytes are the fuzzer's input; nothing more ever arrives.
-class MemoryLine : public TComMedium {
+class MemoryLine : public ryvorn::testing::OpenFlagMedium {
   public:
     MemoryLine(const uint8_t* data, size_t size) : Rx_(data, data + size) {}
-    bool Open(uint16_t rx, uint16_t tx) override {
-        Open_ = true;
-        TComMedium::Open(rx, tx);
-        return true;
-    }
-    bool IsOpen() const override { return Open_; }
-    void Close() override { Open_ = false; }
     uint32_t Read(uint8_t* b, uint32_t n) override {
         // Hand the bytes out in small, uneven pieces, as a serial driver does.
         const uint32_t k = std::min<uint32_t>({n, static_cast<uint32_t>(Rx_.size()), 1 + Pieces_++ % 7});
@@ -37,7 +31,6 @@ class MemoryLine : public TComMedium {
 
   private:
     std::deque<uint8_t> Rx_;
-    bool Open_ = false;
     uint32_t Pieces_ = 0;
 };
 

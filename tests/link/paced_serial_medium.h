@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "link/com_medium.h"
 #include "link/dle_frame.h"
+#include "tests/support/open_flag_medium.h"
 
 namespace ryvorn::test {
 
@@ -17,7 +17,7 @@ namespace ryvorn::test {
 // controller at the other end starts its reply only once the whole request has left.
 // Its waits sleep until the moment the line reaches the state waited for, never longer
 // than asked.
-class PacedSerialMedium : public TComMedium {
+class PacedSerialMedium : public ryvorn::testing::OpenFlagMedium {
   public:
     using Clock = std::chrono::steady_clock;
     using Bytes = std::vector<uint8_t>;
@@ -32,14 +32,6 @@ class PacedSerialMedium : public TComMedium {
     bool Handshake = false;
     // A port that cannot send: nothing ever leaves the output queue.
     bool Stuck = false;
-
-    bool Open(uint16_t rx, uint16_t tx) override {
-        Open_ = true;
-        TComMedium::Open(rx, tx);
-        return true;
-    }
-    bool IsOpen() const override { return Open_; }
-    void Close() override { Open_ = false; }
 
     uint32_t Write(const uint8_t* buffer, uint32_t count) override {
         if (!Open_) return 0;
@@ -147,7 +139,6 @@ class PacedSerialMedium : public TComMedium {
     }
 
     uint32_t Baud_;
-    bool Open_ = false;
     Clock::time_point LineFreeAt_{};
     std::deque<TimedByte> Out_;
     std::deque<TimedByte> In_;

@@ -7,6 +7,7 @@
 
 #include "sim/sim_line_medium.h"
 #include "tests/link/paced_serial_medium.h"
+#include "tests/support/open_flag_medium.h"
 
 namespace ryvorn {
 namespace {
@@ -117,19 +118,12 @@ TEST_F(VarnelFixture, RetriesAreAttemptsOfTheWholeTransaction) {
 
 // A controller in the handshake mode, scripted: it acknowledges the request header
 // and frame with DLE ACK, then sends its reply frame (checksum seeded with 0).
-class HandshakeMedium : public TComMedium {
+class HandshakeMedium : public ryvorn::testing::OpenFlagMedium {
   public:
     Bytes Reply;
     int BadRepliesFirst = 0;
     Bytes Written;
 
-    bool Open(uint16_t rx, uint16_t tx) override {
-        Open_ = true;
-        TComMedium::Open(rx, tx);
-        return true;
-    }
-    bool IsOpen() const override { return Open_; }
-    void Close() override { Open_ = false; }
     uint32_t Write(const uint8_t* b, uint32_t n) override {
         Written.insert(Written.end(), b, b + n);
         const Bytes chunk(b, b + n);
@@ -162,7 +156,6 @@ class HandshakeMedium : public TComMedium {
         }
         Queue(frame);
     }
-    bool Open_ = false;
     std::deque<uint8_t> Rx_;
 };
 
