@@ -10,6 +10,13 @@ bool TBaseProtocol::Close() {
     return !Medium_ || !Medium_->IsOpen();
 }
 
+bool TBaseProtocol::BeginExchange() {
+    Fault_ = TLinkFault::None;
+    if (Medium_ && Medium_->IsOpen()) return true;
+    Fault_ = TLinkFault::LinkClosed;
+    return false;
+}
+
 bool TBaseProtocol::TransactAttempts(int attempts) {
     uint16_t resends = 0;
     for (int i = 0; i < attempts;) {

@@ -70,6 +70,9 @@ class TBaseProtocol {
     std::array<uint8_t, MaxPayload>& Scratch() { return Scratch_; }
 
   protected:
+    // Starts a send or a receive: clears the last fault, and fails with LinkClosed when
+    // the transport is not open.
+    bool BeginExchange();
     // The send/receive loop every Transact shares.
     bool TransactAttempts(int attempts);
 

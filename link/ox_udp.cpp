@@ -22,11 +22,7 @@ bool TOxUdp::BuildFrame(const uint8_t* payload, uint16_t length) {
 }
 
 bool TOxUdp::SendFrame() {
-    Fault_ = TLinkFault::None;
-    if (!Udp_ || !Udp_->IsOpen()) {
-        Fault_ = TLinkFault::LinkClosed;
-        return false;
-    }
+    if (!BeginExchange()) return false;
     Udp_->Purge();
     const auto address = static_cast<uint32_t>(Address_);
     Udp_->SetBroadcast((address & 0xFF) == 255);
@@ -43,11 +39,7 @@ bool TOxUdp::SendFrame() {
 
 bool TOxUdp::ReceiveFrame() {
     ReceiveLength_ = 0;
-    Fault_ = TLinkFault::None;
-    if (!Udp_ || !Udp_->IsOpen()) {
-        Fault_ = TLinkFault::LinkClosed;
-        return false;
-    }
+    if (!BeginExchange()) return false;
     Deadline_.Start(Timeout_);
     // A datagram from another host is dropped by the transport and does not end the
     // wait: it goes on for the rest of the time-out.

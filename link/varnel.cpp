@@ -108,11 +108,7 @@ bool TVArnel::WaitAck() {
 }
 
 bool TVArnel::SendFrame() {
-    Fault_ = TLinkFault::None;
-    if (!Medium_ || !Medium_->IsOpen()) {
-        Fault_ = TLinkFault::LinkClosed;
-        return false;
-    }
+    if (!BeginExchange()) return false;
     Medium_->Purge();
     PendingPos_ = PendingLen_ = 0;
     const uint8_t address = static_cast<uint8_t>(Address_ & 0xFF);
@@ -172,11 +168,7 @@ bool TVArnel::ReceiveOnce() {
 
 bool TVArnel::ReceiveFrame() {
     ReceiveLength_ = 0;
-    Fault_ = TLinkFault::None;
-    if (!Medium_ || !Medium_->IsOpen()) {
-        Fault_ = TLinkFault::LinkClosed;
-        return false;
-    }
+    if (!BeginExchange()) return false;
     bool ok = ReceiveOnce();
     if (ok) Fault_ = TLinkFault::None;
     if (!NoHandshake_) {
