@@ -93,6 +93,11 @@ void TOxModule::RaiseUpdate(uint8_t function) {
     if (OnUpdate) OnUpdate(*this, function);
 }
 
+int TOxSbcModule::Percent(uint64_t done, uint64_t total) {
+    if (total == 0 || done >= total) return 100;
+    return static_cast<int>(done * 100 / total);
+}
+
 void TOxSbcModule::RaiseProgress(int percent, const std::string& text) {
     if (OnProgress) OnProgress(*this, percent, text);
 }

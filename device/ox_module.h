@@ -16,6 +16,7 @@
 namespace ryvorn {
 
 class TOXProt;
+class TTransferJob;
 struct TSbcDeviceData;
 
 // The reply form an operation takes as status 2 (ok).
@@ -170,10 +171,51 @@ class TOxSbcModule : public TOxModule {
 
     // Clears every request flag of the module.
     virtual void CancelRequests() = 0;
+    // The transfer job this module runs for the device; nullptr for modules without one.
+    virtual TTransferJob* Job() { return nullptr; }
+
+    // A part of a total as a percentage; a total of 0 is complete.
+    static int Percent(uint64_t done, uint64_t total);
 
     ProgressHandler OnProgress;
 
   protected:
+    // What one frame of a multi-frame transfer did.
+    struct TFrame {
+        bool Answered = true;
+        bool More = false;  // another frame follows
+        int Percent = 0;    // the progress after this frame
+    };
+
+    // A transfer of many frames: frame(i) performs frame i (with Transfer, which sets the
+    // status) and tells whether another follows. The transfer stops at the first frame
+    // that was not answered or not ok, and after `limit` frames (a controller that never
+    // ends its data is a data error, not a worker held for ever). OnProgress after each
+    // frame that another follows and 100 at the end of a complete transfer, then one
+    // OnUpdate. With no frame to send (frame 0 sends nothing) the transfer is complete.
+    // True when the last frame was answered.
+    template <class Frame>
+    bool TransferFrames(uint8_t function, uint32_t limit, Frame&& frame) {
+        SetStatus(TOxModuleStatus::Ok);
+        SetFailureReason({});
+        bool answered = true;
+        for (uint32_t i = 0;; ++i) {
+            if (i == limit) {
+                SetStatus(TOxModuleStatus::DataError);
+                SetFailureReason("the controller did not end the transfer within " + std::to_string(limit) +
+                                 " frames");
+                break;
+            }
+            const TFrame done = frame(i);
+            answered = done.Answered;
+            if (!answered || Status() != TOxModuleStatus::Ok || !done.More) break;
+            RaiseProgress(done.Percent);
+        }
+        if (Status() == TOxModuleStatus::Ok) RaiseProgress(100);
+        RaiseUpdate(function);
+        return answered;
+    }
+
     void RaiseProgress(int percent, const std::string& text = {});
 };
 

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "device/sbc_device.h"
 
+#include "device/job_states.h"
 #include "device/request_flag.h"
+#include "device/transfer_job.h"
 
 namespace ryvorn {
 
@@ -67,7 +69,10 @@ void TOxSbcDevice::CancelAll() {
     ResetPending_ = true;
     TWorkSignal::Instance().Notify();
     for (TModuleSlot slot : CancelOrder) {
-        if (TOxSbcModule* module = ControllerModule(slot)) module->CancelRequests();
+        TOxSbcModule* module = ControllerModule(slot);
+        if (!module) continue;
+        module->CancelRequests();
+        if (TTransferJob* job = module->Job()) job->Cancel();
     }
 }
 
@@ -191,8 +196,24 @@ void TOxSbcDevice::Poll() {
 }
 
 void TOxSbcDevice::RunJobStep() {
-    // The transfer jobs come with the transfer modules; until then no state has a step
-    // and the watchdog of a started job ends it.
+    const uint8_t state = JobState_;
+    const TJobStateRow* row = JobStateRowOf(state);
+    TOxSbcModule* owner = row ? ControllerModule(row->Slot) : nullptr;
+    TTransferJob* job = owner ? owner->Job() : nullptr;
+    // A state that no job serves ends the job as a failure, never as a silent success.
+    const TJobStep step = job ? job->Step(state) : Fail();
+    switch (step.Result) {
+        case TJobStep::Outcome::Advance:
+            if (step.WatchdogMs > 0) {
+                StartJobWatchdog(step.WatchdogMs);
+            } else {
+                StopJobWatchdog();
+            }
+            if (step.Next != state) SetJobState(step.Next);
+            break;
+        case TJobStep::Outcome::Failed: ExpireJobWatchdog(); break;
+        case TJobStep::Outcome::Retry: break;
+    }
 }
 
 }  // namespace ryvorn

@@ -25,6 +25,12 @@
 namespace ryvorn {
 
 class TEncrypt;
+class TOxSbcInterpreterModule;
+class TOxSbcLabelModule;
+class TOxSbcLinkModule;
+class TOxSbcPrinterModule;
+class TOxSbcProgramModule;
+class TOxSbcRecipeModule;
 
 // The controller as every view works with it: its modules, its identification, the
 // job state of multi-step transfers and the events the main window listens to.
@@ -98,6 +104,38 @@ class TOxSbcDevice : public TOxDevice {
     // worker sleeps no longer than this, so a job that sends nothing still times out.
     std::chrono::steady_clock::time_point JobDeadline() const;
 
+    // Job starters, called on the main thread. Each stores its parameters in its module's
+    // job and publishes the job's first state; false, with nothing changed, while another
+    // job runs. The job runs on the worker from its next cycle; OnJobStateChange follows
+    // it and OnJobTimeout reports its failure.
+    bool StartLabelRead();
+    bool StartLabelWrite();
+    bool StartLabelLoad();
+    bool StartLabelWriteSave();
+    bool StartLinkRead();
+    bool StartLinkWrite();
+    bool StartLinkLoad();
+    bool StartLinkWriteSave();
+    // Reads the program (task) into the program transfer record.
+    bool StartProgramRead(uint8_t program);
+    // Writes the lines of the program transfer record as the program (task).
+    bool StartProgramWrite(uint8_t program, bool clearFirst);
+    // Clears the program, writes it and saves it to the flash slot `second`.
+    bool StartProgramWriteSave(uint8_t program, uint8_t second);
+    // Loads the program from flash slot `second` into working memory, then reads it.
+    bool StartProgramLoad(uint8_t program, uint8_t second);
+    // Compares the program in the controller with the transfer record's lines.
+    bool StartProgramVerify(uint8_t program);
+    bool StartRecipeRead(uint8_t recipe);
+    bool StartRecipeWrite(uint8_t recipe);
+    bool StartRecipeLoad(uint8_t recipe, uint8_t second);
+    bool StartRecipeWriteSave(uint8_t recipe, uint8_t second);
+    bool StartRecipeVerify(uint8_t recipe);
+    bool StartPrinterRead();
+    bool StartPrinterWrite();
+    bool StartPrinterLoad();
+    bool StartPrinterWriteSave();
+
     // The payload scrambler of program and recipe transfers, owned by the caller.
     void SetEncrypt(TEncrypt* scrambler) { Encrypt_ = scrambler; }
     TEncrypt* Encrypt() const { return Encrypt_; }
@@ -123,6 +161,13 @@ class TOxSbcDevice : public TOxDevice {
     }
     TRtcModule& RealTimeClock() const { return Typed<TRtcModule>(TModuleSlot::RealTimeClock); }
     TOxSbcWeigherModule& Weigher() const { return Typed<TOxSbcWeigherModule>(TModuleSlot::Weigher); }
+    // The transfer modules (defined with each module).
+    TOxSbcInterpreterModule& Interpreter() const;
+    TOxSbcProgramModule& Program() const;
+    TOxSbcRecipeModule& Recipe() const;
+    TOxSbcLabelModule& Label() const;
+    TOxSbcLinkModule& Link() const;
+    TOxSbcPrinterModule& Printer() const;
     // Names collected by program jobs.
     std::vector<std::string>& NameList() { return NameList_; }
 
