@@ -14,7 +14,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
-#include "cli/stop_signals.h"
+#include "cli/signalled_session.h"
 #include "cli/time_stamp.h"
 #include "cli/worker_session.h"
 #include "device/device_family.h"
@@ -385,33 +385,9 @@ void RunMonitor(CliContext& ctx, const MonitorOptions& o) {
         if (!kind) return ctx.Fail("monitor: unknown kind '" + name + "' (kinds: " + KindNames() + ")", 2);
         if (std::find(chosen.begin(), chosen.end(), kind) == chosen.end()) chosen.push_back(kind);
     }
-    // Before any thread starts, so that the link's and the worker's threads never take the
-    // signals themselves.
-    // The signal thread wakes the session's invoker only while the session lives: the
-    // pointer is set and cleared under the mutex the wake-up holds.
-    std::mutex invokerMutex;
-    TQueueInvoker* invoker = nullptr;
-    std::atomic<bool> stop{false};
-    StopSignals signals([&] {
-        stop = true;
-        std::lock_guard lock(invokerMutex);
-        if (invoker) invoker->Wake();
-    });
-    TLink* link = ctx.Link();
-    if (!link) return;
-    WorkerSession session(*link);
-    {
-        std::lock_guard lock(invokerMutex);
-        invoker = &session.Invoker();
-    }
-    struct ForgetInvoker {
-        std::mutex& Mutex;
-        TQueueInvoker*& Invoker;
-        ~ForgetInvoker() {
-            std::lock_guard lock(Mutex);
-            Invoker = nullptr;
-        }
-    } forget{invokerMutex, invoker};
+    SignalledSession signalled;
+    if (!signalled.Open(ctx)) return;
+    WorkerSession& session = signalled.Session();
     TOxSbcDevice& device = session.Device();
     MonitorRun run(o, session);
 
@@ -450,7 +426,7 @@ void RunMonitor(CliContext& ctx, const MonitorOptions& o) {
                                : Clock::time_point::max();
     const auto interval = std::chrono::milliseconds(o.Interval);
     auto next = start + interval;
-    const auto done = [&] { return stop.load() || (o.Count && run.Printed >= o.Count); };
+    const auto done = [&] { return signalled.Stopped() || (o.Count && run.Printed >= o.Count); };
     session.Start();
     while (!done() && Clock::now() < end) {
         // With --interval 0 the flags stay raised; the wait only looks out for the end.
