@@ -21,5 +21,9 @@ void AddResultsCommand(CLI::App& app, CliContext& ctx);
 void AddClockCommand(CLI::App& app, CliContext& ctx);
 void AddDiscoverCommand(CLI::App& app, CliContext& ctx);
 void AddMonitorCommand(CLI::App& app, CliContext& ctx);
+void AddTasksCommand(CLI::App& app, CliContext& ctx);
+void AddLinesCommand(CLI::App& app, CliContext& ctx);
+void AddLabelsCommands(CLI::App& app, CliContext& ctx);
+void AddLayoutCommands(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

@@ -80,7 +80,8 @@ bool RunJob(CliContext& ctx, SignalledSession& run, const std::string& command,
     const bool started = start(device);
     session.Start();
     if (!started) {
-        ctx.Fail(command + ": the device is busy with another job");
+        // A start that checked something first has said what failed.
+        if (ctx.ExitCode == 0) ctx.Fail(command + ": the device is busy with another job");
         return false;
     }
     const bool ended = session.WaitFor([&] { return device.JobState() == 0 || run.Stopped(); }, JobBound);

@@ -122,6 +122,10 @@ int main(int argc, char** argv) {
     AddClockCommand(app, ctx);
     AddDiscoverCommand(app, ctx);
     AddMonitorCommand(app, ctx);
+    AddTasksCommand(app, ctx);
+    AddLinesCommand(app, ctx);
+    AddLabelsCommands(app, ctx);
+    AddLayoutCommands(app, ctx);
 
     try {
         app.parse(argc, argv);
