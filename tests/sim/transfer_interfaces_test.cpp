@@ -207,7 +207,7 @@ TEST_F(TransferTest, ProgramFlashSlotsAndVersion256) {
 
 TEST_F(TransferTest, ProgramWriteRefusesMalformedLines) {
     Bytes shortParams = ProgramWrite({0, 1, 0, 0, 3, {1, 2, 3}}, 0);
-    shortParams.resize(shortParams.size() - 1);
+    shortParams.pop_back();
     for (const Bytes& r : {ProgramWrite({0, 79, 0, 0, 0, {}}, 0), shortParams, Request(82)})
         EXPECT_EQ(Call(r), Bytes{'X'});
 }
@@ -393,6 +393,19 @@ TEST_F(TransferTest, TransferFaultKnobs) {
     EXPECT_EQ(Call(info), served);
 
     EXPECT_EQ(Run("transfer busy 0").rfind("error: ", 0), 0u);
+}
+
+TEST_F(TransferTest, TruncatedRequestsAreRefusedNotOverread) {
+    // Under the address sanitizer this catches a handler that reads past the request.
+    for (uint8_t function = 50; function <= 116; ++function) {
+        for (size_t size = 2; size <= 5; ++size) {
+            Bytes r(size, 0);
+            r[0] = FunctionInterface;
+            r[1] = function;
+            Sim.Handle(r);
+        }
+    }
+    EXPECT_EQ(Call(Request(82)), Bytes{'X'});
 }
 
 }  // namespace
