@@ -25,6 +25,21 @@ namespace ryvorn::sim {
 //   result TAG VALUE [FORMAT [UNIT]] | result pending   store a result; the pending slots
 //   clock get | clock set YYYY-MM-DD HH:MM:SS | clock broken 0|1
 //   weigher present 0|1 | weigher value BIT VALUE | weigher saves | weigher last
+//   interpreter tasks N (1..7) | interpreter short 0|1 (6-byte Info: the tool reads version 256)
+//   interpreter register TASK REG VALUE | interpreter get TASK   (tasks and registers from 0)
+//   program get N         the working program N: "lines K", then a line per step
+//                         "STEP INSTRUCTION COUNT A B P0 P1 ..."
+//   program flash N SECOND   the same for flash slot (N, SECOND) | program clear N
+//   recipe get N          "values K V0 V1 ..."
+//   label get I (from 0) | label length N | label count N
+//   link get TYPE INDEX ENTRY   one entry of a link table ("link TYPE INDEX ENTRY VALUE")
+//   printer layout N (from 1)   the layout text, with C escapes
+//   printer ticket TEXT...      a printed line (TEXT and CR LF) for the next printer Query
+//   printer absent 0|1          the printer's Info answers "W"
+//   transfer busy N | transfer earlyx N | transfer stop N | transfer clear
+//                         the N-th transfer request from now (1: the next; a request to
+//                         Label, Link, Program, Recipe or Printer) is answered "S", or "X",
+//                         or from it on none is answered until "transfer clear"
 // Returns the line to print in answer ("ok", "stats ...", or "error: ...").
 std::string RunSimCommand(const std::string& line, SimController& controller, SimFaults& faults);
 

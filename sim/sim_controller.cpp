@@ -7,7 +7,13 @@
 #include "sim/sim_ext_registers.h"
 #include "sim/sim_flash_loader.h"
 #include "sim/sim_indicators.h"
+#include "sim/sim_interpreter.h"
 #include "sim/sim_io.h"
+#include "sim/sim_label.h"
+#include "sim/sim_link.h"
+#include "sim/sim_printer.h"
+#include "sim/sim_program.h"
+#include "sim/sim_recipe.h"
 #include "sim/sim_results.h"
 #include "sim/sim_system_interface.h"
 #include "sim/sim_user_interface.h"
@@ -28,6 +34,17 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Results_ = Add("results", std::make_unique<SimResults>());
     Clock_ = Add("clock", std::make_unique<SimClock>());
     Weigher_ = Add("weigher", std::make_unique<SimWeigher>());
+    Interpreter_ = Add("interpreter", std::make_unique<SimInterpreter>());
+    Program_ = Add("program", std::make_unique<SimProgram>(TransferFaults_, *Encryption_, *Interpreter_));
+    Recipe_ = Add("recipe", std::make_unique<SimRecipe>(TransferFaults_, *Encryption_));
+    Label_ = Add("label", std::make_unique<SimLabel>(TransferFaults_));
+    Link_ = Add("link", std::make_unique<SimLink>(TransferFaults_));
+    Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
+    // Programs and recipes stored under one passphrase are lost when it changes.
+    Encryption_->OnPassphraseSet = [this] {
+        Program_->Programs.ClearAll();
+        Recipe_->Recipes.ClearAll();
+    };
     Add("echo", std::make_unique<SimEcho>());
 }
 
@@ -62,6 +79,7 @@ std::optional<Bytes> SimController::Reply(std::span<const uint8_t> request, cons
 
 std::optional<std::string> SimController::Command(const Words& words) {
     std::lock_guard lock(Mutex_);
+    if (auto answer = TransferFaults_.Command(words)) return answer;
     for (auto& i : Interfaces_) {
         auto* module = dynamic_cast<SimModule*>(i.Interface.get());
         if (!module) continue;

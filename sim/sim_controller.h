@@ -11,6 +11,7 @@
 #include "sim/sim_identity.h"
 #include "sim/sim_interface.h"
 #include "sim/sim_module_base.h"
+#include "sim/sim_transfer_faults.h"
 
 namespace ryvorn::sim {
 
@@ -20,7 +21,13 @@ class SimEthernet;
 class SimExtRegisters;
 class SimFlashLoader;
 class SimIndicators;
+class SimInterpreter;
 class SimIo;
+class SimLabel;
+class SimLink;
+class SimPrinter;
+class SimProgram;
+class SimRecipe;
 class SimResults;
 class SimSystemInterface;
 class SimUserInterface;
@@ -54,6 +61,13 @@ class SimController {
     SimResults& Results() { return *Results_; }
     SimClock& Clock() { return *Clock_; }
     SimWeigher& Weigher() { return *Weigher_; }
+    SimInterpreter& Interpreter() { return *Interpreter_; }
+    SimProgram& Program() { return *Program_; }
+    SimRecipe& Recipe() { return *Recipe_; }
+    SimLabel& Label() { return *Label_; }
+    SimLink& Link() { return *Link_; }
+    SimPrinter& Printer() { return *Printer_; }
+    SimTransferFaults& TransferFaults() { return TransferFaults_; }
     uint64_t RequestsHandled() const { return Requests_; }
     // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
     std::string RequestCounts();
@@ -74,6 +88,7 @@ class SimController {
 
     std::mutex Mutex_;
     SimIdentity Identity_;
+    SimTransferFaults TransferFaults_;  // before the interfaces that share it
     std::vector<Entry> Interfaces_;
     uint64_t UnknownRequests_ = 0;
     SimEthernet* Ethernet_ = nullptr;
@@ -87,6 +102,12 @@ class SimController {
     SimResults* Results_ = nullptr;
     SimClock* Clock_ = nullptr;
     SimWeigher* Weigher_ = nullptr;
+    SimInterpreter* Interpreter_ = nullptr;
+    SimProgram* Program_ = nullptr;
+    SimRecipe* Recipe_ = nullptr;
+    SimLabel* Label_ = nullptr;
+    SimLink* Link_ = nullptr;
+    SimPrinter* Printer_ = nullptr;
     std::atomic<uint64_t> Requests_{0};
 };
 

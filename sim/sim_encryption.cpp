@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "sim/sim_encryption.h"
 
+#include "link/encrypt.h"
+
 namespace ryvorn::sim {
 
 std::optional<Bytes> SimEncryption::Handle(std::span<const uint8_t> r) {
@@ -15,7 +17,19 @@ std::optional<Bytes> SimEncryption::Handle(std::span<const uint8_t> r) {
     if (r.size() != 2 + Passphrase.size()) return std::nullopt;
     std::copy(r.begin() + 2, r.end(), Passphrase.begin());
     ++PassphraseSets;
+    if (OnPassphraseSet) OnPassphraseSet();
     return Bytes{'U'};
+}
+
+bool SimEncryption::Scrambling() const {
+    return TEncrypt(std::string(Passphrase.begin(), Passphrase.end())).Enabled();
+}
+
+void SimEncryption::Scramble(Bytes& payload) const {
+    TEncrypt scrambler(std::string(Passphrase.begin(), Passphrase.end()));
+    if (!scrambler.Enabled()) return;
+    scrambler.Reset();
+    for (size_t i = 2; i < payload.size(); ++i) payload[i] = scrambler.Process(payload[i]);
 }
 
 std::optional<std::string> SimEncryption::Command(const Words& w) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "sim/sim_optional_module.h"
 
@@ -23,8 +24,16 @@ class SimEncryption : public SimOptionalModule {
 
     // Eight blanks: no scrambling.
     std::array<uint8_t, 8> Passphrase{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    // Sets so far; a set clears the controller's programs and recipes.
+    // Sets so far; a set clears the controller's programs and recipes (OnPassphraseSet),
+    // since what was stored under the old passphrase can no longer be read under the new.
     unsigned PassphraseSets = 0;
+    std::function<void()> OnPassphraseSet;
+
+    // True unless the passphrase is eight blanks.
+    bool Scrambling() const;
+    // Scrambles (or descrambles: the same) a program or recipe payload from byte 2 on,
+    // from a freshly reset register as the tool does for every payload.
+    void Scramble(Bytes& payload) const;
 };
 
 }  // namespace ryvorn::sim

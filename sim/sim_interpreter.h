@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "sim/sim_module_base.h"
+
+namespace ryvorn::sim {
+
+// The interpreter: the state of each task (registers, values, status, selections, the
+// command word), and the module version that decides how program lines travel.
+class SimInterpreter : public SimModule {
+  public:
+    static constexpr size_t RegisterCount = 10;
+    // A full query of every field of every task must fit one reply.
+    static constexpr size_t MaxTasks = 7;
+
+    struct Task {
+        std::array<int32_t, RegisterCount> Registers{};
+        std::array<uint32_t, 4> Values{};
+        uint16_t Status = 0;
+        std::array<uint32_t, 2> Extra{};
+        uint8_t ProgramSelection = 0, RecipeSelection = 0;
+        uint16_t CommandWord = 0;
+    };
+
+    SimInterpreter();
+    bool Accepts(std::span<const uint8_t> r) const override { return IsFunction(r, 70, 77); }
+    std::optional<Bytes> Handle(std::span<const uint8_t> r) override;
+    std::optional<std::string> Command(const Words& w) override;
+
+    void SetTaskCount(size_t count);
+    // The version the tool reads: the short Info carries none and counts as 256.
+    uint16_t VersionSeen() const { return ShortInfo ? 256 : ModuleVersion; }
+
+    std::vector<Task> Tasks;
+    uint8_t ThirdCount = 8, FourthCount = 2;
+    uint16_t ModuleVersion = 0x0102, ModuleBuild = 3;
+    bool ShortInfo = false;  // answer Info with the 6-byte form (no version, no build)
+
+  private:
+    std::optional<Bytes> Info(std::span<const uint8_t> r) const;
+    std::optional<Bytes> Query(std::span<const uint8_t> r);
+    std::optional<Bytes> QueryTask(std::span<const uint8_t> r) const;
+    std::optional<Bytes> WriteRegister(std::span<const uint8_t> r);
+    std::optional<Bytes> Select(std::span<const uint8_t> r);
+    std::optional<Bytes> QuerySelect(std::span<const uint8_t> r) const;
+    std::optional<Bytes> TaskCommand(std::span<const uint8_t> r);
+    std::optional<Bytes> Information(std::span<const uint8_t> r) const;
+    std::string Describe(size_t task) const;
+};
+
+}  // namespace ryvorn::sim
