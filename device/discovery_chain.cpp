@@ -5,6 +5,8 @@
 #include "device/modules/ext_register_module.h"
 #include "device/modules/indicator_module.h"
 #include "device/modules/io_module.h"
+#include "device/modules/label_module.h"
+#include "device/modules/printer_module.h"
 #include "device/modules/result_module.h"
 #include "device/modules/rtc_module.h"
 #include "device/modules/user_interface_module.h"
@@ -26,6 +28,13 @@ bool AskUserInterface(TOxSbcDevice& device, TModuleAvailability& table) {
     auto& ui = ModuleOf<TOxSbcUiModule>(device, TModuleSlot::UserInterface);
     const bool answered = ui.Info();
     table[avFrontPanel] = ui.Valid();
+    return answered;
+}
+
+bool AskLabels(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& labels = ModuleOf<TOxSbcLabelModule>(device, TModuleSlot::Label);
+    const bool answered = labels.Info();
+    table[avLabels] = Ok(labels) && labels.LabelCount() != 0;
     return answered;
 }
 
@@ -71,13 +80,23 @@ bool AskClock(TOxSbcDevice& device, TModuleAvailability& table) {
     return answered;
 }
 
+// A controller without a printer answers its Info all the same: the chain goes on.
+bool AskPrinter(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& printer = ModuleOf<TOxSbcPrinterModule>(device, TModuleSlot::Printer);
+    const bool answered = printer.Info();
+    const auto counts = printer.Snapshot().Counts;
+    table[avPrinter] = Ok(printer) && counts[1] > 0;
+    table[avPrinterFirst] = table[avPrinter] && counts[0] > 0;
+    return answered;
+}
+
 // The steps of modules a device does not hold yet are passed over; their rows keep
 // their place in the chain.
 constexpr TDiscoveryStep Chain[] = {
     {"User Interface Info", TModuleSlot::UserInterface, AskUserInterface},
     {"display resource presence", TModuleSlot::DisplayResource, nullptr},
     {"Interpreter Info", TModuleSlot::Interpreter, nullptr},
-    {"Label Info", TModuleSlot::Label, nullptr},
+    {"Label Info", TModuleSlot::Label, AskLabels},
     {"Weigher Info", TModuleSlot::Weigher, AskWeigher},
     {"display image presence", TModuleSlot::DisplayImage, nullptr},
     {"I/O Info", TModuleSlot::Io, AskIo},
@@ -86,7 +105,7 @@ constexpr TDiscoveryStep Chain[] = {
     {"Result Info", TModuleSlot::Result, AskResults},
     {"Clock read", TModuleSlot::RealTimeClock, AskClock},
     {"Scope availability", TModuleSlot::Scope, nullptr},
-    {"Printer Info", TModuleSlot::Printer, nullptr},
+    {"Printer Info", TModuleSlot::Printer, AskPrinter},
     {"Config availability", TModuleSlot::Config, nullptr},
 };
 

@@ -2,6 +2,9 @@
 #include "device/sbc_device.h"
 
 #include "device/job_states.h"
+#include "device/modules/label_module.h"
+#include "device/modules/link_module.h"
+#include "device/modules/printer_module.h"
 #include "device/request_flag.h"
 #include "device/transfer_job.h"
 
@@ -20,6 +23,9 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::ExtRegister: return std::make_unique<TOxSbcExtRegisterModule>(address, protocol);
         case TModuleSlot::RealTimeClock: return std::make_unique<TRtcModule>(address, protocol);
         case TModuleSlot::Weigher: return std::make_unique<TOxSbcWeigherModule>(address, protocol);
+        case TModuleSlot::Label: return std::make_unique<TOxSbcLabelModule>(address, protocol);
+        case TModuleSlot::Link: return std::make_unique<TOxSbcLinkModule>(address, protocol);
+        case TModuleSlot::Printer: return std::make_unique<TOxSbcPrinterModule>(address, protocol);
         default: return nullptr;
     }
 }
