@@ -2,6 +2,9 @@
 #include "device/sbc_device.h"
 
 #include "device/job_states.h"
+#include "device/modules/interpreter_module.h"
+#include "device/modules/program_module.h"
+#include "device/modules/recipe_module.h"
 #include "device/request_flag.h"
 #include "device/transfer_job.h"
 
@@ -20,6 +23,9 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::ExtRegister: return std::make_unique<TOxSbcExtRegisterModule>(address, protocol);
         case TModuleSlot::RealTimeClock: return std::make_unique<TRtcModule>(address, protocol);
         case TModuleSlot::Weigher: return std::make_unique<TOxSbcWeigherModule>(address, protocol);
+        case TModuleSlot::Interpreter: return std::make_unique<TOxSbcInterpreterModule>(address, protocol);
+        case TModuleSlot::Program: return std::make_unique<TOxSbcProgramModule>(address, protocol);
+        case TModuleSlot::Recipe: return std::make_unique<TOxSbcRecipeModule>(address, protocol);
         default: return nullptr;
     }
 }
@@ -134,6 +140,12 @@ bool TOxSbcDevice::TakeExpiredJobWatchdog() {
     if (!JobWatchdog_.Expired()) return false;
     JobWatchdog_.Start(0);
     return true;
+}
+
+void TOxSbcDevice::SetEncrypt(TEncrypt* scrambler) {
+    Encrypt_ = scrambler;
+    Program().SetEncrypt(scrambler);
+    Recipe().SetEncrypt(scrambler);
 }
 
 void TOxSbcDevice::SetOnProgress(ProgressEvent handler) {
