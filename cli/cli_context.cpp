@@ -56,6 +56,11 @@ bool CliContext::Confirm(const std::string& command, const std::string& question
     return false;
 }
 
+TEncrypt* CliContext::Scrambler() {
+    if (!Scrambler_) Scrambler_ = std::make_unique<TEncrypt>(Passphrase);
+    return Scrambler_.get();
+}
+
 void CliContext::Fail(const std::string& text, int code) {
     std::fprintf(stderr, "ryvorn-cli: %s\n", text.c_str());
     ExitCode = code;

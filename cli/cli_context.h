@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "link/encrypt.h"
 #include "link/link_factory.h"
 
 namespace ryvorn::cli {
@@ -18,6 +19,12 @@ struct CliContext {
     // --trace: every frame on stderr. --yes: destructive side effects without asking.
     bool Trace = false;
     bool Yes = false;
+    // --passphrase: the controller's passphrase for program and recipe transfers.
+    std::string Passphrase;
+
+    // The scrambler of program and recipe transfers for the passphrase given (disabled
+    // without one), owned by the context.
+    TEncrypt* Scrambler();
 
     // Opens the link the options describe; prints the reason and returns nullptr
     // when it cannot.
@@ -31,6 +38,7 @@ struct CliContext {
 
   private:
     std::unique_ptr<TLink> Link_;
+    std::unique_ptr<TEncrypt> Scrambler_;
 };
 
 // Parses hexadecimal bytes from words such as "5D", "FA 10" or "FA1002".

@@ -57,6 +57,7 @@ bool RunLinesJob(CliContext& ctx, const std::string& command,
                  const std::function<void(TOxSbcDevice&)>& after = nullptr) {
     SignalledSession run;
     if (!run.Open(ctx)) return false;
+    run.Session().Device().SetEncrypt(ctx.Scrambler());
     if (!RunJob(ctx, run, command, start)) return false;
     run.Session().Stop();
     if (after) after(run.Session().Device());

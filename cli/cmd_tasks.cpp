@@ -33,7 +33,7 @@ std::string Numbers(const int32_t* values, size_t count, bool json) {
     return json ? "[" + text + "]" : text;
 }
 
-std::vector<OutputField> TaskFields(size_t task, const TTaskState& t, uint32_t registers, bool json) {
+std::vector<OutputField> TaskFields(size_t task, const TTaskState& t, uint32_t registers) {
     char status[8];
     std::snprintf(status, sizeof status, "0x%04X", t.Status);
     int32_t values[4];
@@ -84,7 +84,7 @@ void RunTasks(CliContext& ctx, const TasksOptions& o) {
     const uint32_t registers = interpreter.RegistersPerTask();
     std::vector<std::string> items;
     for (uint32_t task = 0; task < tasks; ++task) {
-        const auto fields = TaskFields(task, table[task], registers, o.Json);
+        const auto fields = TaskFields(task, table[task], registers);
         if (o.Json) {
             items.push_back(JsonObject(fields));
             continue;

@@ -16,7 +16,7 @@ namespace {
 // the subcommand.
 bool TakesValue(const std::string& option) {
     for (const char* o :
-         {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address", "--timeout"}) {
+         {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address", "--timeout", "--passphrase"}) {
         if (option == o) return true;
     }
     return false;
@@ -100,6 +100,11 @@ int main(int argc, char** argv) {
         ->group(link);
     app.add_option("--timeout", s.Timeout, "Request time-out in ms (default: 200 serial, 1000 UDP)")
         ->check(CLI::Range(1, 65535))
+        ->group(link);
+
+    app.add_option("--passphrase", ctx.Passphrase,
+                   "The controller's passphrase (up to 8 characters): scrambles program and recipe transfers")
+        ->check([](const std::string& p) { return p.size() > 8 ? "more than eight characters" : ""; })
         ->group(link);
 
     app.add_flag("--trace", ctx.Trace, "Show every frame sent and received on stderr, in hexadecimal");

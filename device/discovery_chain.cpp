@@ -4,6 +4,7 @@
 #include "device/module_availability.h"
 #include "device/modules/ext_register_module.h"
 #include "device/modules/indicator_module.h"
+#include "device/modules/interpreter_module.h"
 #include "device/modules/io_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/printer_module.h"
@@ -28,6 +29,17 @@ bool AskUserInterface(TOxSbcDevice& device, TModuleAvailability& table) {
     auto& ui = ModuleOf<TOxSbcUiModule>(device, TModuleSlot::UserInterface);
     const bool answered = ui.Info();
     table[avFrontPanel] = ui.Valid();
+    return answered;
+}
+
+bool AskInterpreter(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& interpreter = ModuleOf<TOxSbcInterpreterModule>(device, TModuleSlot::Interpreter);
+    const bool answered = interpreter.Info();
+    const bool valid = interpreter.InfoValid();
+    const std::array<uint32_t, 4> counts = interpreter.Counts();
+    table[avInterpreter] = valid && counts[2] > 0;
+    table[avTasks] = valid && counts[0] > 0;
+    table[avInterpreterFourth] = valid && counts[3] > 0;
     return answered;
 }
 
@@ -95,7 +107,7 @@ bool AskPrinter(TOxSbcDevice& device, TModuleAvailability& table) {
 constexpr TDiscoveryStep Chain[] = {
     {"User Interface Info", TModuleSlot::UserInterface, AskUserInterface},
     {"display resource presence", TModuleSlot::DisplayResource, nullptr},
-    {"Interpreter Info", TModuleSlot::Interpreter, nullptr},
+    {"Interpreter Info", TModuleSlot::Interpreter, AskInterpreter},
     {"Label Info", TModuleSlot::Label, AskLabels},
     {"Weigher Info", TModuleSlot::Weigher, AskWeigher},
     {"display image presence", TModuleSlot::DisplayImage, nullptr},

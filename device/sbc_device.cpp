@@ -5,6 +5,9 @@
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
+#include "device/modules/interpreter_module.h"
+#include "device/modules/program_module.h"
+#include "device/modules/recipe_module.h"
 #include "device/request_flag.h"
 #include "device/transfer_job.h"
 
@@ -26,6 +29,9 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::Label: return std::make_unique<TOxSbcLabelModule>(address, protocol);
         case TModuleSlot::Link: return std::make_unique<TOxSbcLinkModule>(address, protocol);
         case TModuleSlot::Printer: return std::make_unique<TOxSbcPrinterModule>(address, protocol);
+        case TModuleSlot::Interpreter: return std::make_unique<TOxSbcInterpreterModule>(address, protocol);
+        case TModuleSlot::Program: return std::make_unique<TOxSbcProgramModule>(address, protocol);
+        case TModuleSlot::Recipe: return std::make_unique<TOxSbcRecipeModule>(address, protocol);
         default: return nullptr;
     }
 }
@@ -140,6 +146,12 @@ bool TOxSbcDevice::TakeExpiredJobWatchdog() {
     if (!JobWatchdog_.Expired()) return false;
     JobWatchdog_.Start(0);
     return true;
+}
+
+void TOxSbcDevice::SetEncrypt(TEncrypt* scrambler) {
+    Encrypt_ = scrambler;
+    Program().SetEncrypt(scrambler);
+    Recipe().SetEncrypt(scrambler);
 }
 
 void TOxSbcDevice::SetOnProgress(ProgressEvent handler) {

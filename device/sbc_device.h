@@ -136,8 +136,9 @@ class TOxSbcDevice : public TOxDevice {
     bool StartPrinterLoad();
     bool StartPrinterWriteSave();
 
-    // The payload scrambler of program and recipe transfers, owned by the caller.
-    void SetEncrypt(TEncrypt* scrambler) { Encrypt_ = scrambler; }
+    // The payload scrambler of program and recipe transfers, owned by the caller; the
+    // Program and Recipe modules take it too. Set while the worker is paused.
+    void SetEncrypt(TEncrypt* scrambler);
     TEncrypt* Encrypt() const { return Encrypt_; }
 
     // OnProgress goes to every module that reports progress.
