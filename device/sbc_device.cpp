@@ -179,14 +179,17 @@ bool TOxSbcDevice::Process() {
         Encryption().RequestPresenceCheck();
         if (OnAfterBoot_) OnAfterBoot_(*this);
     }
+    bool jobMoved = false;
     if (JobState_ != 0) {
-        RunJobStep();
+        jobMoved = RunJobStep();
     } else if (IdentifyNeeded_) {
         Identify();
     } else {
         Poll();
     }
-    return Exchanges() != before;
+    // A job state that only started its watchdog sent nothing, yet its next state has
+    // work: the worker must cycle again at once rather than wait for its next poll.
+    return Exchanges() != before || jobMoved;
 }
 
 void TOxSbcDevice::Identify() {
@@ -213,7 +216,7 @@ void TOxSbcDevice::Poll() {
     }
 }
 
-void TOxSbcDevice::RunJobStep() {
+bool TOxSbcDevice::RunJobStep() {
     const uint8_t state = JobState_;
     const TJobStateRow* row = JobStateRowOf(state);
     TOxSbcModule* owner = row ? ControllerModule(row->Slot) : nullptr;
@@ -227,11 +230,13 @@ void TOxSbcDevice::RunJobStep() {
             } else {
                 StopJobWatchdog();
             }
-            if (step.Next != state) SetJobState(step.Next);
-            break;
-        case TJobStep::Outcome::Failed: ExpireJobWatchdog(); break;
+            if (step.Next == state) return false;
+            SetJobState(step.Next);
+            return true;
+        case TJobStep::Outcome::Failed: ExpireJobWatchdog(); return true;
         case TJobStep::Outcome::Retry: break;
     }
+    return false;
 }
 
 }  // namespace ryvorn

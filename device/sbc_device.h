@@ -63,8 +63,8 @@ class TOxSbcDevice : public TOxDevice {
     // One worker cycle: (1) an expired job watchdog raises OnJobTimeout, cancels all and
     // ends the job; (2) a pending reset clears the identity and raises OnAfterBoot; (3)
     // with no job, identify while needed, else poll every module in poll order; (4) with
-    // a job, its current step. True when a request went on the line; a cycle that sent
-    // nothing returns at once, and the worker may then wait for a flag or its poll timer
+    // a job, its current step. True when a request went on the line or the job moved on;
+    // a cycle that did neither returns at once, and the worker may then wait for a flag or its poll timer
     // instead of cycling again.
     bool Process();
 
@@ -180,7 +180,8 @@ class TOxSbcDevice : public TOxDevice {
     }
     void Identify();
     void Poll();
-    void RunJobStep();
+    // True when the job moved on (to another state, or to its end).
+    bool RunJobStep();
     // True (and the watchdog stopped) when it has expired.
     bool TakeExpiredJobWatchdog();
     // OnJobStateChange now on the thread that runs Process, else by its next cycle.
