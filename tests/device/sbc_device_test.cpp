@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "device/device_family.h"
+#include "device/modules/label_module.h"
+#include "device/modules/link_module.h"
+#include "device/modules/printer_module.h"
 #include "device/sbc_data_view.h"
 #include "sim/sim_controller.h"
 #include "tests/device/scripted_protocol.h"
@@ -82,8 +85,11 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.UserInterface(), "User Interface"},
         {&device.Io(), "I/O Interface"},
         {&device.Result(), "Result Interface"},
+        {&device.Label(), "Label Interface"},
+        {&device.Link(), "Link Interface"},
         {&device.Indicator(), "Indicator Interface"},
         {&device.ExtRegister(), "Extended Registers Interface"},
+        {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
     };
@@ -93,7 +99,7 @@ TEST(Device, ModulesAndTheirOrders) {
         EXPECT_EQ(device.Modules()[i]->Name(), modules[i].second);
     }
     EXPECT_EQ(device.ControllerModule(TModuleSlot::RealTimeClock), &device.RealTimeClock());
-    EXPECT_EQ(device.ControllerModule(TModuleSlot::Label), nullptr);
+    EXPECT_EQ(device.ControllerModule(TModuleSlot::Scope), nullptr);
     device.SetAddress(9);
     for (const TOxModule* m : device.Modules()) EXPECT_EQ(m->Address(), 9);
 
@@ -121,6 +127,9 @@ TEST(DataView, ProjectFileNameTakesOnlyTheFileName) {
     EXPECT_EQ(view.Device(), nullptr);
 }
 
+// A state outside every job: its step fails the job without sending anything.
+constexpr uint8_t JoblessState = 46;
+
 struct Jobs : ::testing::Test {
     sim::SimController controller;
     sim::SimFaults faults;
@@ -137,12 +146,12 @@ struct Jobs : ::testing::Test {
 TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
     device.Process();  // identified
     link.Protocol->TakeRequests();
-    EXPECT_TRUE(device.StartJob(5, 10000));
+    EXPECT_TRUE(device.StartJob(JoblessState, 10000));
     EXPECT_FALSE(device.StartJob(9, 10000)) << "a job runs";
-    EXPECT_EQ(device.JobState(), 5);
-    EXPECT_EQ(states, std::vector<uint8_t>{5});
+    EXPECT_EQ(device.JobState(), JoblessState);
+    EXPECT_EQ(states, std::vector<uint8_t>{JoblessState});
 
-    // No step of the job sends anything yet; the identity and polling wait meanwhile.
+    // A state no job serves sends nothing (it fails the job); the identity and polling wait meanwhile.
     device.Encryption().GetPassphraseRequest = true;
     EXPECT_FALSE(device.Process());
 
@@ -151,7 +160,7 @@ TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
     device.SetOnJobTimeout([&](TOxSbcDevice& sender, int code, uint8_t state) {
         EXPECT_EQ(&sender, &device);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(state, 5);
+        EXPECT_EQ(state, JoblessState);
         ++timeouts;
     });
     device.SetOnAfterBoot([&](TOxSbcDevice&) { ++afterBoot; });
@@ -159,7 +168,7 @@ TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
     device.Process();
     EXPECT_EQ(timeouts, 1);
     EXPECT_EQ(device.JobState(), 0);
-    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+    EXPECT_EQ(states, (std::vector<uint8_t>{JoblessState, 0}));
     EXPECT_EQ(afterBoot, 1) << "CancelAll clears the identity in the same cycle";
     EXPECT_EQ(device.System().IdCode(), 0);
     device.Process();
@@ -173,18 +182,18 @@ TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
 TEST_F(Jobs, TheWatchdogLivesAsLongAsTheJobAndChangesAreReportedByTheCycle) {
     device.Process();  // this thread runs Process from here on
     EXPECT_EQ(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
-    ASSERT_TRUE(device.StartJob(5, 10000));
+    ASSERT_TRUE(device.StartJob(JoblessState, 10000));
     EXPECT_LT(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
     device.SetJobState(0);
     EXPECT_EQ(device.JobDeadline(), std::chrono::steady_clock::time_point::max());
-    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+    EXPECT_EQ(states, (std::vector<uint8_t>{JoblessState, 0}));
 
     // From another thread: nothing until this thread's next cycle.
-    std::thread other([&] { EXPECT_TRUE(device.StartJob(7, 10000)); });
+    std::thread other([&] { EXPECT_TRUE(device.StartJob(JoblessState + 1, 10000)); });
     other.join();
-    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+    EXPECT_EQ(states, (std::vector<uint8_t>{JoblessState, 0}));
     device.Process();
-    EXPECT_EQ(states, (std::vector<uint8_t>{5, 0, 7}));
+    EXPECT_EQ(states, (std::vector<uint8_t>{JoblessState, 0, JoblessState + 1}));
 }
 
 // The worker cycles the device while the main thread raises flags, reads the identity

@@ -333,6 +333,9 @@ TEST_F(WorkerFixture, AWorkerHeldPastTheBoundIsLeftAndEndsByItself) {
     EXPECT_TRUE(done.wait_for(lock, 60s, [&] { return gone; }));
 }
 
+// A state outside every job: its step sends nothing and fails the job.
+constexpr uint8_t JoblessState = 46;
+
 // While a job runs, the worker sleeps no longer than the job watchdog, on the main
 // device and on an alternate one alike; the watchdog's events come on the worker.
 TEST_F(WorkerFixture, AJobWatchdogFiresOnTimeAndItsEventsComeOnTheWorker) {
@@ -358,7 +361,7 @@ TEST_F(WorkerFixture, AJobWatchdogFiresOnTimeAndItsEventsComeOnTheWorker) {
             invoker.Wake();
         });
         jobDevice->SetOnJobTimeout([&](TOxSbcDevice&, int, uint8_t state) {
-            EXPECT_EQ(state, 5);
+            EXPECT_EQ(state, JoblessState);
             ++timeouts;
             invoker.Wake();
         });
@@ -369,8 +372,8 @@ TEST_F(WorkerFixture, AJobWatchdogFiresOnTimeAndItsEventsComeOnTheWorker) {
             ASSERT_TRUE(worker->Pause(false));
             ASSERT_TRUE(invoker.WaitServing([&] { return !other.IdentifyNeeded(); }, Clock::now() + 30s));
         }
-        // The identified worker now sleeps: nothing raised, no poll for an hour.
-        ASSERT_TRUE(jobDevice->StartJob(5, 100));
+        // The identified worker sleeps between cycles: nothing raised, no poll for an hour.
+        ASSERT_TRUE(jobDevice->StartJob(JoblessState, 100));
         EXPECT_TRUE(invoker.WaitServing([&] { return timeouts > 0; }, Clock::now() + 30s));
         ASSERT_TRUE(invoker.WaitServing(
             [&] {
@@ -379,7 +382,7 @@ TEST_F(WorkerFixture, AJobWatchdogFiresOnTimeAndItsEventsComeOnTheWorker) {
             },
             Clock::now() + 30s));
         ASSERT_TRUE(worker->Pause(true));
-        EXPECT_EQ(states, (std::vector<uint8_t>{5, 0}));
+        EXPECT_EQ(states, (std::vector<uint8_t>{JoblessState, 0}));
         EXPECT_FALSE(onMain) << "OnJobStateChange ran on the main thread";
         EXPECT_EQ(jobDevice->JobDeadline(), Clock::time_point::max()) << "the watchdog stops with the job";
         jobDevice->SetOnJobStateChange(nullptr);
@@ -497,17 +500,17 @@ Table TrueEntries(const TModuleAvailability& t) {
 }
 
 const Bytes WeigherPresence{10, 0}, WeigherInfo{10, 4, 0, 5}, IoInfo{120, 20}, IndicatorInfo{120, 40},
-    ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1};
+    ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1}, LabelInfo{120, 50}, PrinterInfo{120, 110};
 
 TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     int before = 0;
     worker->SetOnBeforeDeviceScan([&](TSbcThread&) { ++before; });
     const auto table = worker->Discover(device);
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo, ExtRegInfo,
-                                  ResultInfo, ClockRead}));
-    EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avWeigher, avResults, avClock, avIo, avIndicators, avExtRegisters}));
+              (std::vector<Bytes>{UiInfo, LabelInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo,
+                                  ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avWeigher, avResults, avClock, avPrinter,
+                                         avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
@@ -516,12 +519,12 @@ TEST_F(WorkerFixture, DiscoveryGivesUpAfterThreePassesAtTheFirstSilentModule) {
     std::optional<TModuleAvailability> after;
     worker->SetOnAfterDeviceScan([&](TSbcThread&, const TModuleAvailability& t) { after = t; });
     const auto table = worker->Discover(device);
-    std::vector<Bytes> pass{UiInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo};
+    std::vector<Bytes> pass{UiInfo, LabelInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo};
     std::vector<Bytes> expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), pass.begin(), pass.end());
     EXPECT_EQ(link.Protocol->TakeRequests(), expected);
     // What the passes found before the silent module stays in the table.
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avWeigher, avIo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avWeigher, avLabels, avIo}));
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, table);
 }
@@ -533,9 +536,10 @@ TEST_F(WorkerFixture, DiscoveryOfAControllerWithoutWeigherOrClockDate) {
     const auto table = worker->Discover(device);
     // An absent weigher answers its presence request and nothing more is asked.
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, WeigherPresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo,
-                                  ClockRead}));
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avResults, avIo, avIndicators, avExtRegisters}));
+              (std::vector<Bytes>{UiInfo, LabelInfo, WeigherPresence, IoInfo, IndicatorInfo, ExtRegInfo,
+                                  ResultInfo, ClockRead, PrinterInfo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avResults, avPrinter, avPrinterFirst, avLabels, avIo,
+                                         avIndicators, avExtRegisters}));
 }
 
 TEST_F(WorkerFixture, TheMainWindowsDiscoveryRunsOnTheWorkerAndReportsOnTheMainThread) {
