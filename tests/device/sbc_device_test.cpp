@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "device/device_family.h"
+#include "device/modules/interpreter_module.h"
+#include "device/modules/program_module.h"
+#include "device/modules/recipe_module.h"
 #include "device/sbc_data_view.h"
 #include "sim/sim_controller.h"
 #include "tests/device/scripted_protocol.h"
@@ -84,6 +87,9 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Result(), "Result Interface"},
         {&device.Indicator(), "Indicator Interface"},
         {&device.ExtRegister(), "Extended Registers Interface"},
+        {&device.Interpreter(), "Interpreter Interface"},
+        {&device.Program(), "Program Interface"},
+        {&device.Recipe(), "Recipe Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
     };
