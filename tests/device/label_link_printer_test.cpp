@@ -404,7 +404,7 @@ struct FakeController {
     }
 };
 
-struct TransferJobs : ::testing::Test {
+struct LabelLinkPrinterJobs : ::testing::Test {
     FakeController controller;
     testing::ScriptedLink link{[this](int32_t, const Bytes& r) { return controller.Answer(r); }};
     D device{0, link.Prot.get()};
@@ -449,7 +449,7 @@ struct TransferJobs : ::testing::Test {
     }
 };
 
-TEST_F(TransferJobs, EveryStarterOnAGoodController) {
+TEST_F(LabelLinkPrinterJobs, EveryStarterOnAGoodController) {
     const struct {
         const char* name;
         bool (D::*start)();
@@ -480,14 +480,14 @@ TEST_F(TransferJobs, EveryStarterOnAGoodController) {
     EXPECT_EQ(Heads(2), (std::vector<Bytes>{{0x78, 54}, {0x78, 54}}));
 }
 
-TEST_F(TransferJobs, LabelWriteAndSave) {
+TEST_F(LabelLinkPrinterJobs, LabelWriteAndSave) {
     ASSERT_TRUE(device.StartLabelWriteSave());
     RunJob();
     EXPECT_EQ(states, (std::vector<uint8_t>{3, 4, 5, 6, 0}));
     EXPECT_EQ(Heads(6), (std::vector<Bytes>{{0x78, 54, 0, 0, 0, 12}, {0x78, 54, 0, 12, 0, 1}, {0x78, 52}}));
 }
 
-TEST_F(TransferJobs, LabelReadBringsEveryLabel) {
+TEST_F(LabelLinkPrinterJobs, LabelReadBringsEveryLabel) {
     device.Label().SetLabels({});
     ASSERT_TRUE(device.StartLabelRead());
     RunJob();
@@ -496,7 +496,7 @@ TEST_F(TransferJobs, LabelReadBringsEveryLabel) {
     EXPECT_EQ(labels[12], "Label 13");
 }
 
-TEST_F(TransferJobs, ChainedLinkReadWalksEveryTable) {
+TEST_F(LabelLinkPrinterJobs, ChainedLinkReadWalksEveryTable) {
     ASSERT_TRUE(device.StartLinkRead());
     RunJob();
     std::vector<uint8_t> expected;
@@ -522,7 +522,7 @@ TEST_F(TransferJobs, ChainedLinkReadWalksEveryTable) {
     EXPECT_FALSE(device.Link().LinkJob().Chained) << "cleared at the end";
 }
 
-TEST_F(TransferJobs, LinkWriteAndSaveAndLoad) {
+TEST_F(LabelLinkPrinterJobs, LinkWriteAndSaveAndLoad) {
     ASSERT_TRUE(device.StartLinkWriteSave());
     RunJob();
     EXPECT_EQ(states.size(), 7u * 2 + 3);
@@ -536,7 +536,7 @@ TEST_F(TransferJobs, LinkWriteAndSaveAndLoad) {
     EXPECT_EQ(states.back(), 0);
 }
 
-TEST_F(TransferJobs, PrinterWriteAndSave) {
+TEST_F(LabelLinkPrinterJobs, PrinterWriteAndSave) {
     ASSERT_TRUE(device.StartPrinterWriteSave());
     RunJob();
     EXPECT_EQ(states, (std::vector<uint8_t>{40, 41, 42, 43, 0}));
@@ -548,7 +548,7 @@ TEST_F(TransferJobs, PrinterWriteAndSave) {
                                             {0x78, 115}}));
 }
 
-TEST_F(TransferJobs, BusyInTheMiddleEndsTheJobAtItsState) {
+TEST_F(LabelLinkPrinterJobs, BusyInTheMiddleEndsTheJobAtItsState) {
     const struct {
         const char* name;
         bool (D::*start)();
@@ -576,7 +576,7 @@ TEST_F(TransferJobs, BusyInTheMiddleEndsTheJobAtItsState) {
     }
 }
 
-TEST_F(TransferJobs, SilentControllerRetriesUntilTheWatchdogExpires) {
+TEST_F(LabelLinkPrinterJobs, SilentControllerRetriesUntilTheWatchdogExpires) {
     const struct {
         const char* name;
         bool (D::*start)();

@@ -9,6 +9,9 @@
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
+#include "device/modules/interpreter_module.h"
+#include "device/modules/program_module.h"
+#include "device/modules/recipe_module.h"
 #include "device/sbc_data_view.h"
 #include "sim/sim_controller.h"
 #include "tests/device/scripted_protocol.h"
@@ -89,6 +92,9 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Link(), "Link Interface"},
         {&device.Indicator(), "Indicator Interface"},
         {&device.ExtRegister(), "Extended Registers Interface"},
+        {&device.Interpreter(), "Interpreter Interface"},
+        {&device.Program(), "Program Interface"},
+        {&device.Recipe(), "Recipe Interface"},
         {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
@@ -151,9 +157,11 @@ TEST_F(Jobs, OneJobAtATimeAndAWatchdogThatEndsIt) {
     EXPECT_EQ(device.JobState(), JoblessState);
     EXPECT_EQ(states, std::vector<uint8_t>{JoblessState});
 
-    // A state no job serves sends nothing (it fails the job); the identity and polling wait meanwhile.
+    // A state no job serves fails the job without sending anything (the identity and polling
+    // wait meanwhile); the worker is to cycle again at once to end it.
     device.Encryption().GetPassphraseRequest = true;
-    EXPECT_FALSE(device.Process());
+    EXPECT_TRUE(device.Process());
+    EXPECT_TRUE(link.Protocol->TakeRequests().empty());
 
     int timeouts = 0;
     int afterBoot = 0;

@@ -28,6 +28,11 @@ const Bytes SystemInfo{120, 1}, UiInfo{120, 10};
 
 // The controller answers as the simulator does; a test may hold the line until it lets
 // a reply go.
+// The Interpreter Info these tests answer themselves: an interpreter of two tasks with
+// a third count, whatever interpreter the simulated controller holds.
+const Bytes InterpreterInfoRequest{120, 70};
+const Bytes InterpreterInfoReply{120, 70, 2, 10, 1, 0};
+
 struct WorkerFixture : ::testing::Test {
     sim::SimController controller;
     std::atomic<bool> silent{false};
@@ -61,6 +66,7 @@ struct WorkerFixture : ::testing::Test {
         }
         invoker.Wake();
         if (silent || unanswered.count(request)) return std::nullopt;
+        if (request == InterpreterInfoRequest) return InterpreterInfoReply;
         return controller.Handle(request);
     }};
     TQueueInvoker invoker;
@@ -507,10 +513,10 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     worker->SetOnBeforeDeviceScan([&](TSbcThread&) { ++before; });
     const auto table = worker->Discover(device);
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, LabelInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo,
-                                  ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avWeigher, avResults, avClock, avPrinter,
-                                         avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
+              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo, IoInfo,
+                                  IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avResults, avClock,
+                                         avPrinter, avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
@@ -519,12 +525,13 @@ TEST_F(WorkerFixture, DiscoveryGivesUpAfterThreePassesAtTheFirstSilentModule) {
     std::optional<TModuleAvailability> after;
     worker->SetOnAfterDeviceScan([&](TSbcThread&, const TModuleAvailability& t) { after = t; });
     const auto table = worker->Discover(device);
-    std::vector<Bytes> pass{UiInfo, LabelInfo, WeigherPresence, WeigherInfo, IoInfo, IndicatorInfo};
+    std::vector<Bytes> pass{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo,
+                            IoInfo, IndicatorInfo};
     std::vector<Bytes> expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), pass.begin(), pass.end());
     EXPECT_EQ(link.Protocol->TakeRequests(), expected);
     // What the passes found before the silent module stays in the table.
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avWeigher, avLabels, avIo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avLabels, avIo}));
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, table);
 }
@@ -536,10 +543,10 @@ TEST_F(WorkerFixture, DiscoveryOfAControllerWithoutWeigherOrClockDate) {
     const auto table = worker->Discover(device);
     // An absent weigher answers its presence request and nothing more is asked.
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, LabelInfo, WeigherPresence, IoInfo, IndicatorInfo, ExtRegInfo,
-                                  ResultInfo, ClockRead, PrinterInfo}));
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avResults, avPrinter, avPrinterFirst, avLabels, avIo,
-                                         avIndicators, avExtRegisters}));
+              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, IoInfo,
+                                  IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avResults, avPrinter,
+                                         avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
 }
 
 TEST_F(WorkerFixture, TheMainWindowsDiscoveryRunsOnTheWorkerAndReportsOnTheMainThread) {
