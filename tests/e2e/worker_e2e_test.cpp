@@ -26,7 +26,7 @@ TEST_P(WorkerE2E, DiscoverPrintsTheAvailabilityTable) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     for (const char* line : {"front-panel: yes\n", "weigher: yes\n", "io: yes\n", "indicators: yes\n",
                              "extended-registers: yes\n", "results: yes\n", "clock: yes\n", "scope: no\n",
-                             "interpreter: no\n"}) {
+                             "interpreter: yes\n", "tasks: yes\n", "printer: yes\n", "labels: yes\n"}) {
         EXPECT_TRUE(Contains(r.Out, line)) << line << r.Out;
     }
     ASSERT_TRUE(sim.Command("weigher present 0"));
