@@ -33,12 +33,14 @@ std::vector<TProgramStep> RandomProgram(std::mt19937& random) {
     std::vector<TProgramStep> lines(std::uniform_int_distribution<size_t>(1, 30)(random));
     for (size_t i = 0; i < lines.size(); ++i) {
         TProgramStep& line = lines[i];
-        line.ModuleId = static_cast<uint16_t>(std::uniform_int_distribution<int>(0, kModuleCount - 1)(random));
+        line.ModuleId =
+            static_cast<uint16_t>(std::uniform_int_distribution<int>(0, kModuleCount - 1)(random));
         line.Line = static_cast<int16_t>(i);
         line.RecipeMask = static_cast<uint32_t>(random());
         line.OptionMask = static_cast<uint32_t>(random());
         line.ParamCount = kModuleParamCounts[line.ModuleId];
-        for (int p = 0; p < line.ParamCount; ++p) line.Params[static_cast<size_t>(p)] = static_cast<int32_t>(random());
+        for (int p = 0; p < line.ParamCount; ++p)
+            line.Params[static_cast<size_t>(p)] = static_cast<int32_t>(random());
     }
     return lines;
 }
@@ -80,8 +82,8 @@ bool SameProgram(const std::vector<TProgramStep>& a, const std::vector<TProgramS
 }
 
 const char* const FaultCommands[] = {
-    "fault silence",      "fault silence 3", "fault delay 150", "fault badsum",   "fault badsum 2",
-    "fault notready 3",   "transfer busy",   "transfer earlyx", "transfer stop",  "fault length -1",
+    "fault silence",    "fault silence 3", "fault delay 150", "fault badsum",  "fault badsum 2",
+    "fault notready 3", "transfer busy",   "transfer earlyx", "transfer stop", "fault length -1",
 };
 
 }  // namespace
@@ -127,7 +129,8 @@ int main(int argc, char** argv) {
         if (!start()) return 0;
         if (stopped) {
             // Silence for a while in the middle of the transfer, then the line comes back.
-            const auto back = Clock::now() + std::chrono::milliseconds(std::uniform_int_distribution<int>(100, 1500)(random));
+            const auto back = Clock::now() + std::chrono::milliseconds(
+                                                 std::uniform_int_distribution<int>(100, 1500)(random));
             invoker.WaitServing([&] { return device.JobState() == 0; }, back);
             sim.Command("transfer clear");
         }
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
         sim.Command("transfer clear");
         bool stopped = false;
         for (int f = std::uniform_int_distribution<int>(0, 2)(random); f > 0; --f) {
-            std::string command = FaultCommands[std::uniform_int_distribution<size_t>(0, std::size(FaultCommands) - 1)(random)];
+            std::string command =
+                FaultCommands[std::uniform_int_distribution<size_t>(0, std::size(FaultCommands) - 1)(random)];
             if (command.rfind("transfer", 0) == 0) {
                 command += " " + std::to_string(std::uniform_int_distribution<int>(1, 60)(random));
                 stopped = stopped || command.rfind("transfer stop", 0) == 0;
@@ -156,7 +160,8 @@ int main(int argc, char** argv) {
         worker.Pause(true);
         device.Program().SetProgram({static_cast<uint8_t>(program), 0, lines});
         worker.Pause(false);
-        int failed = runJob([&] { return device.StartProgramWrite(static_cast<uint8_t>(program), true); }, stopped);
+        int failed =
+            runJob([&] { return device.StartProgramWrite(static_cast<uint8_t>(program), true); }, stopped);
         if (failed < 0) {
             failed = runJob([&] { return device.StartProgramVerify(static_cast<uint8_t>(program)); }, false);
         }
@@ -169,11 +174,15 @@ int main(int argc, char** argv) {
             ++failures[JobStateText(static_cast<uint8_t>(failed))];
             continue;
         }
+        const auto truth = ControllerProgram(sim, program);
         if (!result.Equal) {
-            ++failures["verify: differs"];
+            // A write reported good whose program the verify then found different, or a
+            // verify misled by a fault: either way reported, never taken for success.
+            const bool same = truth && SameProgram(*truth, lines);
+            ++failures[same ? "verify: differs (a fault misled the verify)"
+                            : "verify: differs (the write left a different program)"];
             continue;
         }
-        const auto truth = ControllerProgram(sim, program);
         if (!truth) {
             ++unknownTruth;
         } else if (!SameProgram(*truth, lines)) {
@@ -186,7 +195,8 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     std::printf("program writes with verify under faults: %d runs in %.1f s\n", runs, seconds);
     std::printf("  verified equal: %d\n", verified);
-    for (const auto& [text, count] : failures) std::printf("  reported failed, %s: %d\n", text.c_str(), count);
+    for (const auto& [text, count] : failures)
+        std::printf("  reported failed, %s: %d\n", text.c_str(), count);
     std::printf("  success with a different program in the controller: %d (must be 0)\n", wrongSuccess);
     if (unknownTruth) std::printf("  controller program not readable from the simulator: %d\n", unknownTruth);
     return wrongSuccess == 0 ? 0 : 1;

@@ -29,7 +29,8 @@ struct TableOptions {
 };
 
 // A line of a labels file, "NUMBER TEXT" (labels from 1); the text may be empty.
-bool ParseLabelLine(const std::string& row, size_t count, size_t& index, std::string& text, std::string& error) {
+bool ParseLabelLine(const std::string& row, size_t count, size_t& index, std::string& text,
+                    std::string& error) {
     std::istringstream in(row);
     long number = 0;
     if (!(in >> number) || number < 1 || static_cast<size_t>(number) > count) {
@@ -50,7 +51,8 @@ bool ApplyLabels(const std::string& file, uint16_t length, std::vector<std::stri
     for (std::string row; std::getline(in, row);) {
         ++line;
         if (!row.empty() && row.back() == '\r') row.pop_back();
-        if (row.find_first_not_of(" \t") == std::string::npos || row[row.find_first_not_of(" \t")] == '#') continue;
+        if (row.find_first_not_of(" \t") == std::string::npos || row[row.find_first_not_of(" \t")] == '#')
+            continue;
         size_t index = 0;
         std::string text;
         if (!ParseLabelLine(row, labels.size(), index, text, error)) {
@@ -89,14 +91,16 @@ void RunLabelsWrite(CliContext& ctx, const TableOptions& o) {
     if (!ReadInputText(o.File, file, error)) return ctx.Fail("labels write: " + error, 2);
     SignalledSession run;
     if (!run.Open(ctx)) return;
-    if (!RunJob(ctx, run, "labels write",
-                [&](TOxSbcDevice& d) { return AskLabelInfo(ctx, "labels write", d) && d.StartLabelRead(); })) {
+    if (!RunJob(ctx, run, "labels write", [&](TOxSbcDevice& d) {
+            return AskLabelInfo(ctx, "labels write", d) && d.StartLabelRead();
+        })) {
         return;
     }
     TOxSbcLabelModule& label = run.Session().Device().Label();
     TLabelData data = label.Snapshot();
     data.Labels.resize(data.LabelCount);
-    if (!ApplyLabels(file, data.LabelLength, data.Labels, error)) return ctx.Fail("labels write: " + error, 2);
+    if (!ApplyLabels(file, data.LabelLength, data.Labels, error))
+        return ctx.Fail("labels write: " + error, 2);
     if (!RunJob(ctx, run, "labels write", [&](TOxSbcDevice& d) {
             d.Label().SetLabels(data.Labels);
             return o.Save ? d.StartLabelWriteSave() : d.StartLabelWrite();
@@ -139,7 +143,8 @@ bool ApplyLinks(const std::string& file, TLinkData& d, std::string& error) {
         std::istringstream words(row);
         int type = -1, index = -1;
         char colon = 0;
-        if (!(words >> type >> index >> colon) || colon != ':' || type < 0 || type >= int{TLinkData::TypeCount}) {
+        if (!(words >> type >> index >> colon) || colon != ':' || type < 0 ||
+            type >= int{TLinkData::TypeCount}) {
             error = where + "expected TYPE INDEX: ENTRIES";
             return false;
         }
@@ -182,7 +187,8 @@ void RunLinksRead(CliContext& ctx, const TableOptions& o) {
         return;
     }
     run.Session().Stop();
-    for (const std::string& row : LinkRows(run.Session().Device().Link().Snapshot())) std::printf("%s\n", row.c_str());
+    for (const std::string& row : LinkRows(run.Session().Device().Link().Snapshot()))
+        std::printf("%s\n", row.c_str());
 }
 
 void RunLinksWrite(CliContext& ctx, const TableOptions& o) {
@@ -207,7 +213,8 @@ void RunLinksWrite(CliContext& ctx, const TableOptions& o) {
 }
 
 void AddTableCommands(CLI::App* parent, CliContext& ctx, const std::shared_ptr<TableOptions>& o,
-                      void (*read)(CliContext&, const TableOptions&), void (*write)(CliContext&, const TableOptions&)) {
+                      void (*read)(CliContext&, const TableOptions&),
+                      void (*write)(CliContext&, const TableOptions&)) {
     parent->require_subcommand(1);
     auto* r = parent->add_subcommand("read", "Print what the controller holds");
     r->add_flag("--load", o->Load, "Make the controller load its stored copy first");

@@ -135,7 +135,8 @@ void AddLayoutCommands(CLI::App& app, CliContext& ctx) {
     select->add_option("layout", o->Layout, "The layout (from 1)")->required()->check(CLI::Range(1, 255));
     select->callback([&ctx, o] { RunLayoutSelect(ctx, *o); });
 
-    auto* ticket = app.add_subcommand("ticket", "Print what the controller's printer output since the last time");
+    auto* ticket =
+        app.add_subcommand("ticket", "Print what the controller's printer output since the last time");
     ticket->callback([&ctx] { RunTicket(ctx); });
 }
 

@@ -52,8 +52,7 @@ void PrintLines(const TSbcProgram& program) {
 }
 
 // A job on a session of its own; false when the link or the job failed.
-bool RunLinesJob(CliContext& ctx, const std::string& command,
-                 const std::function<bool(TOxSbcDevice&)>& start,
+bool RunLinesJob(CliContext& ctx, const std::string& command, const std::function<bool(TOxSbcDevice&)>& start,
                  const std::function<void(TOxSbcDevice&)>& after = nullptr) {
     SignalledSession run;
     if (!run.Open(ctx)) return false;
@@ -71,7 +70,8 @@ void RunRead(CliContext& ctx, const LinesOptions& o, bool load) {
         ctx, command,
         [&](TOxSbcDevice& d) {
             if (!AskInterpreter(ctx, command, d)) return false;
-            return load ? d.StartProgramLoad(program, static_cast<uint8_t>(o.Second)) : d.StartProgramRead(program);
+            return load ? d.StartProgramLoad(program, static_cast<uint8_t>(o.Second))
+                        : d.StartProgramRead(program);
         },
         [](TOxSbcDevice& d) { PrintLines(d.Program().Snapshot()); });
 }
@@ -144,7 +144,8 @@ void AddSecond(CLI::App* command, LinesOptions& o) {
 
 void AddLinesCommand(CLI::App& app, CliContext& ctx) {
     auto o = std::make_shared<LinesOptions>();
-    auto* lines = app.add_subcommand("lines", "Read, write, verify, load, save or clear a task's program lines");
+    auto* lines =
+        app.add_subcommand("lines", "Read, write, verify, load, save or clear a task's program lines");
     lines->require_subcommand(1);
     lines->footer(
         "A program line is one text line: INSTRUCTION STEP A B P0 P1 ..., the instruction a\n"
@@ -172,8 +173,10 @@ void AddLinesCommand(CLI::App& app, CliContext& ctx) {
     verify->add_option("file", o->File, "The lines (- for standard input)")->required();
     verify->callback([&ctx, o] { RunVerify(ctx, *o); });
 
-    auto* load = AddProgramNumber(
-        lines->add_subcommand("load", "Load the program from a flash slot into working memory, then print it"), *o);
+    auto* load =
+        AddProgramNumber(lines->add_subcommand(
+                             "load", "Load the program from a flash slot into working memory, then print it"),
+                         *o);
     AddSecond(load, *o);
     load->callback([&ctx, o] { RunRead(ctx, *o, true); });
 

@@ -15,8 +15,8 @@ namespace {
 // The global options that take a value, so that the words after them are not taken for
 // the subcommand.
 bool TakesValue(const std::string& option) {
-    for (const char* o :
-         {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address", "--timeout", "--passphrase"}) {
+    for (const char* o : {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address",
+                          "--timeout", "--passphrase"}) {
         if (option == o) return true;
     }
     return false;

@@ -2,10 +2,10 @@
 #include "device/sbc_device.h"
 
 #include "device/job_states.h"
+#include "device/modules/interpreter_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
-#include "device/modules/interpreter_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
 #include "device/request_flag.h"

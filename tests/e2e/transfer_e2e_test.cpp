@@ -44,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(PtyAndUdp, TransferE2E, ::testing::Values(true, false),
 // Three tasks of different lengths; instruction 44 carries all 32 parameters.
 const std::string Tasks[] = {
     "2 0 0x00000000 0x00000000 1 5 0 0 0 0 0 0 0 0 0\n"
-    "44 1 0x00000003 0x80000000 -1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 "
+    "44 1 0x00000003 0x80000000 -1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+    "29 "
     "30 31 -2147483648\n"
     "0 2 0x00000000 0x00000000 0 0\n",
     "1 0 0x00000000 0x00000001 7 8 9 10\n0 1 0x00000000 0x00000000 0 0\n",
