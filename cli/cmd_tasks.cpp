@@ -55,6 +55,7 @@ void RunTasks(CliContext& ctx, const TasksOptions& o) {
     if (!RunOperation(ctx, "tasks", interpreter, &TOxSbcInterpreterModule::Info)) return;
     const uint32_t tasks = interpreter.TaskCount();
     for (const std::vector<int>* given : {&o.Select, &o.Command}) {
+        if (!given->empty() && tasks == 0) return ctx.Fail("tasks: the interpreter has no tasks", 2);
         if (!given->empty() && static_cast<uint32_t>(given->front()) >= tasks) {
             return ctx.Fail("tasks: task " + std::to_string(given->front()) + " is not one of the " +
                                 std::to_string(tasks) + " tasks (0.." + std::to_string(tasks - 1) + ")",

@@ -75,9 +75,13 @@ bool RunJob(CliContext& ctx, SignalledSession& run, const std::string& command,
     TOxSbcDevice& device = session.Device();
     auto report = std::make_shared<JobReport>();
     // Handlers change only while the worker is parked.
-    session.Worker().Pause(true);
-    Watch(device, session.Invoker(), report);
+    if (!session.Worker().Pause(true)) {
+        ctx.Fail(command + ": the worker thread did not pause within its time; nothing was started");
+        return false;
+    }
     const bool started = start(device);
+    // After the start, whose own requests report through handlers of their own.
+    Watch(device, session.Invoker(), report);
     session.Start();
     if (!started) {
         // A start that checked something first has said what failed.

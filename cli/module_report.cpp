@@ -9,10 +9,12 @@ namespace ryvorn::cli {
 bool RunOperation(CliContext& ctx, const std::string& command, TOxModule& module,
                   const std::function<bool()>& operation) {
     // The function code comes with OnUpdate, as it does to the main window.
+    // The handler the caller had (a job's watch) comes back afterwards.
     uint8_t function = 0;
+    TOxModule::UpdateHandler previous = std::move(module.OnUpdate);
     module.OnUpdate = [&function](TOxModule&, uint8_t code) { function = code; };
     operation();
-    module.OnUpdate = nullptr;
+    module.OnUpdate = std::move(previous);
     if (module.Status() == TOxModuleStatus::Ok) return true;
     ctx.Fail(command + ": " + module.LastFailureReport(function));
     return false;

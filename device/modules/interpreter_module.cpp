@@ -104,10 +104,6 @@ bool TOxSbcInterpreterModule::Info() {
         [this](TOXcFunc& r) {
             std::array<uint32_t, 4> counts{};
             for (uint32_t& count : counts) count = r.GetByte();
-            // The task table holds 16 tasks of 10 registers: a controller announcing more
-            // would have its replies written past it.
-            counts[0] = std::min<uint32_t>(counts[0], TSbcProgramData::MaxTasks);
-            counts[1] = std::min<uint32_t>(counts[1], TTaskState::MaxRegisters);
             // Interpreters before version 257 send the counts alone.
             const bool full = r.ReplyLength() >= FullInfoLength;
             const uint16_t version = full ? r.GetWord() : TSbcProgramData::ShortInfoVersion;
@@ -125,6 +121,8 @@ bool TOxSbcInterpreterModule::Info() {
 }
 
 bool TOxSbcInterpreterModule::Query() {
+    // The replies carry every task and register the controller has; the task table keeps
+    // the first 16 tasks of 10 registers.
     uint32_t tasks = 0;
     uint32_t registers = 0;
     bool extended = false;
@@ -134,8 +132,8 @@ bool TOxSbcInterpreterModule::Query() {
             uint16_t flags = 0;
             ReadArea([&](const TSbcProgramData& d) {
                 flags = d.QueryFlags;
-                tasks = d.TaskCount();
-                registers = d.RegistersPerTask();
+                tasks = d.Counts[0];
+                registers = d.Counts[1];
                 extended = d.ExtendedTaskData;
             });
             r.SetCommand(ifc::Functions, fnQuery);
@@ -144,13 +142,17 @@ bool TOxSbcInterpreterModule::Query() {
         [&](TOXcFunc& r) {
             // The controller says which fields it sends; the reply must hold exactly those.
             const uint16_t returned = r.GetWord();
-            if (r.ReplyLength() != 4 + tasks * QueryTaskBytes(returned, registers, extended)) return false;
+            if (r.ReplyLength() < 4 + tasks * QueryTaskBytes(returned, registers, extended)) return false;
             WriteArea([&](TSbcProgramData& d) {
+                TTaskState beyond;  // the fields of tasks the table does not hold
                 for (uint32_t t = 0; t < tasks; ++t) {
-                    TTaskState& task = d.Tasks[t];
+                    TTaskState& task = t < TSbcProgramData::MaxTasks ? d.Tasks[t] : beyond;
                     if (returned & qfStatus) task.Status = r.GetWord();
                     if (returned & qfRegisters) {
-                        for (uint32_t i = 0; i < registers; ++i) task.Registers[i] = r.GetSignedLong();
+                        for (uint32_t i = 0; i < registers; ++i) {
+                            const int32_t value = r.GetSignedLong();
+                            if (i < TTaskState::MaxRegisters) task.Registers[i] = value;
+                        }
                     }
                     if (returned & qfThreeValues) {
                         for (size_t i = 0; i < 3; ++i) task.Values[i] = r.GetLong();
@@ -169,7 +171,7 @@ bool TOxSbcInterpreterModule::QueryTask() {
     uint32_t registers = 0;
     ReadArea([&](const TSbcProgramData& d) {
         selected = d.SelectedTask;
-        registers = d.RegistersPerTask();
+        registers = d.Counts[1];
     });
     return Perform(
         {ofQuery, ReplyAtLeast(QueryTaskReplyLength(registers))},
@@ -182,7 +184,10 @@ bool TOxSbcInterpreterModule::QueryTask() {
             r.SetReadPosition(4);
             TTaskState read;
             read.Status = r.GetWord();
-            for (uint32_t i = 0; i < registers; ++i) read.Registers[i] = r.GetSignedLong();
+            for (uint32_t i = 0; i < registers; ++i) {
+                const int32_t value = r.GetSignedLong();
+                if (i < TTaskState::MaxRegisters) read.Registers[i] = value;
+            }
             for (uint32_t& value : read.Values) value = r.GetLong();
             for (uint32_t& value : read.Extra) value = r.GetLong();
             WriteArea([&](TSbcProgramData& d) {

@@ -199,8 +199,11 @@ bool TOxSbcLabelModule::Write() {
                 r.AddWord(count);
                 Area_.Read([&](const TLabelData& d) {
                     for (uint16_t k = 0; k < count; ++k) {
-                        // The controller takes fixed-length labels without a terminator.
-                        std::string text = d.Labels[chunkFirst + k].substr(0, length);
+                        // The controller takes fixed-length labels without a terminator; a
+                        // label the list no longer holds goes as blanks.
+                        const size_t at = size_t{chunkFirst} + k;
+                        std::string text =
+                            at < d.Labels.size() ? d.Labels[at].substr(0, length) : std::string();
                         text.resize(length, ' ');
                         r.AddBytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
                     }

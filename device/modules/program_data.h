@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -75,8 +76,8 @@ struct TSbcProgramData {
     // From this interpreter version on the controller keeps a line's option mask B.
     static constexpr uint16_t OptionMaskVersion = 257;
 
-    // Interpreter Info: task count, registers per task, third and fourth count (each
-    // clamped to what the task table holds).
+    // Interpreter Info: task count, registers per task, third and fourth count, as the
+    // controller gave them; TaskCount and RegistersPerTask are what the task table holds.
     std::array<uint32_t, 4> Counts{};
     uint16_t ModuleVersion = 0;
     uint16_t ModuleBuild = 0;
@@ -98,8 +99,8 @@ struct TSbcProgramData {
     TSbcRecipe Recipe;
     TVerifyResult Verify;
 
-    uint32_t TaskCount() const { return Counts[0]; }
-    uint32_t RegistersPerTask() const { return Counts[1]; }
+    uint32_t TaskCount() const { return std::min<uint32_t>(Counts[0], MaxTasks); }
+    uint32_t RegistersPerTask() const { return std::min<uint32_t>(Counts[1], TTaskState::MaxRegisters); }
     // Lines read carry B, and verify compares it, only from OptionMaskVersion on.
     bool KeepsOptionMask() const { return ModuleVersion >= OptionMaskVersion; }
 };

@@ -72,7 +72,7 @@ void TOxSbcRecipeModule::CancelRequests() {
 bool TOxSbcRecipeModule::ReadValue(uint8_t function, uint32_t index, uint8_t recipe, uint16_t& total,
                                    int32_t& value) {
     return Transfer(
-        {function, ItemReply(TReplyRule::Form::Exactly, ValueReplyLength)},
+        {function, ItemReply(TReplyRule::Form::AtLeast, ValueReplyLength)},
         [&](TOXcFunc& r) {
             r.SetCommand(ifc::Functions, fnRead);
             r.AddByte(recipe);

@@ -63,8 +63,10 @@ bool ParseProgramLine(const std::string& text, TProgramStep& line, std::string& 
         return false;
     }
     parsed.ModuleId = static_cast<uint16_t>(v);
-    if (!ParseWord(words[1], 0, INT16_MAX, v)) {
-        error = "step '" + words[1] + "' is not 0.." + std::to_string(INT16_MAX);
+    // The step travels as 16 bits; a controller's step beyond 32767 reads back negative
+    // and must write back as it was read.
+    if (!ParseWord(words[1], INT16_MIN, INT16_MAX, v)) {
+        error = "step '" + words[1] + "' is not a 16-bit step";
         return false;
     }
     parsed.Line = static_cast<int16_t>(v);

@@ -175,8 +175,12 @@ TEST_F(ProgramModules, InterpreterInfo) {
         {"full", in, info, {req}, {Bytes{0x78, 0x46, 3, 4, 1, 2, 0x01, 0x01, 0, 5}}, S::Ok, shows({3, 4, 1, 2}, 257, 5, true)},
         {"short: version 256", in, info, {req}, {Bytes{0x78, 0x46, 3, 4, 1, 2, 0x01, 0x01, 0}}, S::Ok,
          shows({3, 4, 1, 2}, 256, 0, true)},
-        {"counts clamped to the task table", in, info, {req}, {Bytes{0x78, 0x46, 40, 11, 0, 0}}, S::Ok,
-         shows({16, 10, 0, 0}, 256, 0, true)},
+        {"counts beyond the task table: the table's counts clamped", in, info, {req}, {Bytes{0x78, 0x46, 40, 11, 0, 0}},
+         S::Ok, [&](D& d) {
+             shows({40, 11, 0, 0}, 256, 0, true)(d);
+             EXPECT_EQ(d.Interpreter().TaskCount(), 16u);
+             EXPECT_EQ(d.Interpreter().RegistersPerTask(), 10u);
+         }},
         {"too short: no longer valid", in, info, {req}, {Bytes{0x78, 0x46, 3, 4, 1}}, S::DataError,
          [](D& d) { EXPECT_FALSE(d.Interpreter().InfoValid()); }, WithInterpreter(InterpreterInfo(2, 2, 257))},
         {"unanswered", in, info, {req}, {std::nullopt}, S::CommunicationError,
@@ -218,6 +222,12 @@ TEST_F(ProgramModules, InterpreterTaskQueries) {
                                      Long(4),
                                      Long(5),
                                      Long(6)});
+    // The status of 20 tasks, each its own number; one task of 12 registers, each its own index.
+    Bytes manyTasks{0x78, 0x47, 0x00, 0x01};
+    for (uint16_t t = 0; t < 20; ++t) manyTasks = Join({manyTasks, Word(t)});
+    Bytes twelveRegisters{0x78, 0x4D, 0, 0, 0, 0};
+    for (uint32_t i = 0; i < 12; ++i) twelveRegisters = Join({twelveRegisters, Long(i)});
+    for (uint32_t v = 1; v <= 6; ++v) twelveRegisters = Join({twelveRegisters, Long(v)});
     RunCases(
         *this, ofQuery,
         {
@@ -240,8 +250,16 @@ TEST_F(ProgramModules, InterpreterTaskQueries) {
          [&](D& d) { EXPECT_EQ(task(d, 1).Extra, (std::array<uint32_t, 2>{21, 22})); }, extended},
         {"one byte short", in, query, {{0x78, 0x47, 0, 0x0F}},
          {Bytes(statusAndRegisters.begin(), statusAndRegisters.end() - 1)}, S::DataError, untouched, twoTasks},
-        {"one byte long", in, query, {{0x78, 0x47, 0, 0x0F}}, {Join({statusAndRegisters, {0}})}, S::DataError,
-         untouched, twoTasks},
+        {"one byte long: what follows the tasks is left", in, query, {{0x78, 0x47, 0, 0x0F}},
+         {Join({statusAndRegisters, {0}})}, S::Ok, [&](D& d) { EXPECT_EQ(task(d, 1).Registers[1], 4); }, twoTasks},
+        {"more tasks than the table: the first 16 kept", in, query, {{0x78, 0x47, 0, 0x0F}}, {manyTasks}, S::Ok,
+         [&](D& d) { EXPECT_EQ(task(d, 15).Status, 15); }, WithInterpreter(InterpreterInfo(20, 12, 257))},
+        {"more registers than the table: the values still found after all of them", in, one, {{0x78, 0x4D, 0, 1}},
+         {twelveRegisters}, S::Ok,
+         [&](D& d) {
+             EXPECT_EQ(task(d, 1).Registers[9], 9);
+             EXPECT_EQ(task(d, 1).Values, (std::array<uint32_t, 4>{1, 2, 3, 4}));
+         }, [&](D& d) { WithInterpreter(InterpreterInfo(2, 12, 257))(d); d.Interpreter().SetSelectedTask(1); }},
         {"one task", in, one, {{0x78, 0x4D, 0, 1}}, {oneTaskReply}, S::Ok,
          [&](D& d) {
              EXPECT_EQ(task(d, 1).Status, 0x55);
@@ -685,7 +703,7 @@ TEST_F(ProgramModules, Recipe) {
         {"11 bytes", in, read, {walk[0]}, {Bytes(v0.begin(), v0.end() - 1)}, S::DataError, values({}), recipe({9})},
         {"9 bytes other than X", in, read, {walk[0]}, {Bytes(v0.begin(), v0.begin() + 9)}, S::DataError, values({}),
          recipe({9})},
-        {"13 bytes", in, read, {walk[0]}, {Join({v0, {0}})}, S::DataError, values({}), recipe({9})},
+        {"13 bytes: the value, then padding", in, read, two, {Join({v0, {0}}), X}, S::Ok, values({-5}), recipe({9})},
         {"busy", in, read, two, {v0, Busy}, S::Busy, values({-5}), recipe({9})},
                  // clang-format on
              });

@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "device/device_family.h"
+#include "device/modules/interpreter_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
-#include "device/modules/interpreter_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
 #include "device/sbc_data_view.h"
@@ -224,7 +224,7 @@ TEST_F(Jobs, TheMainThreadAndAWorkerShareTheDevice) {
         (void)device.Encryption().Passphrase();
         (void)device.Ethernet().CopyOut();
         if (i % 50 == 0) device.ResetIdentity();
-        if (i % 70 == 0 && device.StartJob(3, 5)) device.ExpireJobWatchdog();
+        if (i % 70 == 0 && device.StartJob(JoblessState, 5)) device.ExpireJobWatchdog();
         std::this_thread::yield();
     }
     stop = true;

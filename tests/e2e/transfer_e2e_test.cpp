@@ -139,6 +139,14 @@ TEST_P(TransferE2E, TasksShowASelectionAndABusyControllerFailsTheJob) {
     EXPECT_EQ(busy.ExitCode, 1);
     EXPECT_TRUE(Contains(busy.Err, "Program write failed")) << busy.Err;
     EXPECT_TRUE(Contains(busy.Err, "Busy")) << busy.Err;
+
+    // The label job's failure names the refused read, though the command asked the label
+    // Info first (a label read takes "S" for a bad reply, not for busy).
+    ASSERT_TRUE(sim.Command("transfer busy 2"));
+    const auto labels = Cli({"labels", "read"});
+    EXPECT_EQ(labels.ExitCode, 1);
+    EXPECT_TRUE(Contains(labels.Err, "Labels read failed: Label Interface Read Function Failed, Data error"))
+        << labels.Err;
 }
 
 }  // namespace
