@@ -513,10 +513,11 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     worker->SetOnBeforeDeviceScan([&](TSbcThread&) { ++before; });
     const auto table = worker->Discover(device);
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo, IoInfo,
-                                  IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avResults, avClock,
-                                         avPrinter, avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
+              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo,
+                                  IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
+    EXPECT_EQ(TrueEntries(table),
+              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avResults, avClock, avPrinter,
+                     avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
