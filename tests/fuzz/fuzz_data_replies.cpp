@@ -6,57 +6,23 @@
 // then the byte reader itself walks the input.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <deque>
-#include <mutex>
 
 #include "device/sbc_device.h"
 #include "link/byte_reader.h"
-#include "tests/device/scripted_protocol.h"
+#include "tests/fuzz/reply_script.h"
 
 namespace {
 
-using ryvorn::testing::Bytes;
-
-std::mutex Mutex;
-std::deque<Bytes> Replies;  // the input's replies still to hand out
-
-std::optional<Bytes> Next(int32_t, const Bytes&) {
-    std::lock_guard lock(Mutex);
-    if (Replies.empty()) return std::nullopt;
-    Bytes reply = Replies.front();
-    Replies.pop_front();
-    return reply;
-}
-
-void Check(const ryvorn::TOxModule& module) {
-    using S = ryvorn::TOxModuleStatus;
-    const S s = module.Status();
-    if (s != S::Ok && s != S::DataError && s != S::CommunicationError && s != S::Busy && s != S::NotPresent)
-        std::abort();
-}
+void Check(const ryvorn::TOxModule& module) { ryvorn::testing::CheckStatus(module); }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
-    // One link for every input: a protocol thread per input would cost more than the run.
-    // Everything else starts afresh with each input, so that a run of hours holds no more
-    // than its first input did: a new device, and the link's log of what was sent emptied.
-    static testing::ScriptedLink link{Next};
-    (void)link.Protocol->TakeRequests();
-    (void)link.Protocol->TakeTimeouts();
+    testing::ScriptedLink& link = testing::FuzzReplies::Link();
     TOxSbcDevice device{0, link.Prot.get()};
-    {
-        // Input: replies, each a length byte (in units of 2 bytes, up to the end) and its bytes.
-        std::lock_guard lock(Mutex);
-        Replies.clear();
-        for (size_t i = 0; i < size;) {
-            const size_t length = std::min<size_t>(static_cast<size_t>(data[i]) * 2, size - i - 1);
-            Replies.emplace_back(data + i + 1, data + i + 1 + length);
-            i += 1 + length;
-        }
-    }
+    // Input: replies, each a length byte (in units of 2 bytes, up to the end) and its bytes.
+    testing::FuzzReplies::Load(data, size, 2);
     device.SysInterface().Info();
     Check(device.SysInterface());
     TOxSbcUiModule& ui = device.UserInterface();
