@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "device/sbc_device.h"
+#include "tests/device/module_cases.h"
 #include "tests/device/scripted_protocol.h"
 
 namespace ryvorn {
@@ -26,50 +27,14 @@ struct DataModules : ::testing::Test {
     testing::ScriptedLink link{[this](int32_t, const Bytes&) { return queue.Next(); }};
 };
 
-struct Case {
-    const char* name;
-    std::function<TOxModule&(D&)> module;
-    std::function<bool(D&)> operation;
-    std::vector<Bytes> requests;
-    std::vector<std::optional<Bytes>> replies;
-    S status;
-    std::vector<uint8_t> functions;  // the OnUpdate codes, in order
-    std::function<void(D&)> check;
-    std::function<void(D&)> prepare = nullptr;  // parameters in the data area
-    uint16_t timeout = 0;                       // 0: the protocol thread's default (200 here)
-};
+using Case = testing::ModuleCase;
+using testing::In;
+using testing::Op;
 
-template <class Module, class Result>
-std::function<bool(D&)> Op(Module& (D::*module)() const, Result (Module::*operation)()) {
-    return [=](D& d) { return static_cast<bool>((((d.*module)()).*operation)()); };
-}
-
-template <class Module>
-std::function<TOxModule&(D&)> In(Module& (D::*module)() const) {
-    return [=](D& d) -> TOxModule& { return (d.*module)(); };
-}
-
+// Each case on a fresh device: the requests and their time-outs, the status, the OnUpdate
+// codes in order, and what the data area holds after it.
 void RunCases(DataModules& f, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        D device(0, f.link.Prot.get());
-        if (c.prepare) c.prepare(device);
-        TOxModule& module = c.module(device);
-        std::vector<uint8_t> updates;
-        module.OnUpdate = [&](TOxModule& m, uint8_t function) {
-            EXPECT_EQ(&m, &module);
-            updates.push_back(function);
-        };
-        f.replies.assign(c.replies.begin(), c.replies.end());
-        const bool answered = !c.replies.empty() && c.replies.back().has_value();
-        EXPECT_EQ(c.operation(device), answered);
-        EXPECT_EQ(f.link.Protocol->TakeRequests(), c.requests);
-        EXPECT_EQ(f.link.Protocol->TakeTimeouts(),
-                  std::vector<uint16_t>(c.requests.size(), c.timeout ? c.timeout : uint16_t{200}));
-        EXPECT_EQ(module.Status(), c.status);
-        EXPECT_EQ(updates, c.functions);
-        if (c.check) c.check(device);
-    }
+    testing::RunModuleCases(f.link, f.queue, cases);
 }
 
 TEST_F(DataModules, SystemAndUserInterface) {

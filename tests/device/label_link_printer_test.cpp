@@ -11,6 +11,7 @@
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
 #include "device/sbc_device.h"
+#include "tests/device/module_cases.h"
 #include "tests/device/scripted_protocol.h"
 
 namespace ryvorn {
@@ -42,6 +43,8 @@ struct TransferModules : ::testing::Test {
     }
 };
 
+// A table of this file serves one module, given to RunCases by its slot, so its rows name
+// no module; each row says whether its operation is answered.
 struct Case {
     const char* name;
     std::function<bool(D&)> operation;
@@ -55,23 +58,23 @@ struct Case {
     bool answered = true;
 };
 
-void RunCases(TransferModules& f, TModuleSlot slot, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        D device(0, f.link.Prot.get());
-        if (c.prepare) c.prepare(device);
-        TOxModule& module = *device.ControllerModule(slot);
-        std::vector<uint8_t> updates;
-        module.OnUpdate = [&](TOxModule&, uint8_t function) { updates.push_back(function); };
-        f.queue.Replies.assign(c.replies.begin(), c.replies.end());
-        EXPECT_EQ(c.operation(device), c.answered);
-        EXPECT_EQ(f.link.Protocol->TakeRequests(), c.requests);
-        EXPECT_EQ(f.link.Protocol->TakeTimeouts(),
-                  std::vector<uint16_t>(c.requests.size(), c.timeout ? c.timeout : uint16_t{200}));
-        EXPECT_EQ(module.Status(), c.status);
-        EXPECT_EQ(updates, c.functions);
-        if (c.check) c.check(device);
+void RunCases(TransferModules& f, TModuleSlot slot, const std::vector<Case>& rows) {
+    const auto module = [slot](D& d) -> TOxSbcModule& { return *d.ControllerModule(slot); };
+    std::vector<testing::ModuleCase> cases;
+    for (const Case& r : rows) {
+        cases.push_back({.name = r.name,
+                         .module = module,
+                         .operation = r.operation,
+                         .requests = r.requests,
+                         .replies = r.replies,
+                         .status = r.status,
+                         .functions = r.functions,
+                         .check = r.check,
+                         .prepare = r.prepare,
+                         .timeout = r.timeout,
+                         .answered = r.answered});
     }
+    testing::RunModuleCases(f.link, f.queue, cases);
 }
 
 // ---------------------------------------------------------------- labels

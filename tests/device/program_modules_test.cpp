@@ -15,6 +15,7 @@
 #include "device/sbc_device.h"
 #include "link/encrypt.h"
 #include "link/log.h"
+#include "tests/device/module_cases.h"
 #include "tests/device/scripted_protocol.h"
 
 namespace ryvorn {
@@ -107,6 +108,11 @@ struct ProgramModules : ::testing::Test {
     }
 };
 
+using testing::In;
+using testing::Op;
+
+// A table of this file serves one function code, given to RunCases, so its rows carry no
+// OnUpdate codes: one OnUpdate with that code is expected of every case.
 struct Case {
     const char* name;
     std::function<TOxSbcModule&(D&)> module;
@@ -116,45 +122,30 @@ struct Case {
     S status;
     std::function<void(D&)> check = nullptr;
     std::function<void(D&)> prepare = nullptr;
-    uint16_t timeout = 200;
+    uint16_t timeout = 0;            // 0: the protocol thread's default (200 here)
     std::vector<int> progress = {};  // OnProgress percentages; checked when the case names any
 };
 
-template <class Module, class Result>
-std::function<bool(D&)> Op(Module& (D::*module)() const, Result (Module::*operation)()) {
-    return [=](D& d) { return static_cast<bool>((((d.*module)()).*operation)()); };
-}
-
-template <class Module>
-std::function<TOxSbcModule&(D&)> In(Module& (D::*module)() const) {
-    return [=](D& d) -> TOxSbcModule& { return (d.*module)(); };
-}
-
 // Each case on a fresh device: the requests and their time-outs, the status, one OnUpdate
-// with the function code of `function`, and what the data area holds after it.
-void RunCases(ProgramModules& f, uint8_t function, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        D device(0, f.link.Prot.get());
-        if (c.prepare) c.prepare(device);
-        TOxSbcModule& module = c.module(device);
-        std::vector<uint8_t> updates;
-        std::vector<int> progress;
-        module.OnUpdate = [&](TOxModule&, uint8_t code) { updates.push_back(code); };
-        module.OnProgress = [&](TOxModule&, int percent, const std::string&) { progress.push_back(percent); };
-        f.queue.Replies.assign(c.replies.begin(), c.replies.end());
-        const bool answered = c.replies.empty() || c.replies.back().has_value();
-        EXPECT_EQ(c.operation(device), answered);
-        EXPECT_EQ(f.link.Protocol->TakeRequests(), c.requests);
-        EXPECT_EQ(f.link.Protocol->TakeTimeouts(), std::vector<uint16_t>(c.requests.size(), c.timeout));
-        EXPECT_EQ(module.Status(), c.status) << module.LastFailureReason();
-        EXPECT_EQ(updates, std::vector<uint8_t>{function});
-        if (!c.progress.empty()) {
-            EXPECT_EQ(progress, c.progress);
-        }
-        EXPECT_TRUE(f.queue.Replies.empty()) << "replies left over";
-        if (c.check) c.check(device);
+// with the function code of `function`, no reply left unasked, and what the data area
+// holds after it.
+void RunCases(ProgramModules& f, uint8_t function, const std::vector<Case>& rows) {
+    std::vector<testing::ModuleCase> cases;
+    for (const Case& r : rows) {
+        cases.push_back({.name = r.name,
+                         .module = r.module,
+                         .operation = r.operation,
+                         .requests = r.requests,
+                         .replies = r.replies,
+                         .status = r.status,
+                         .functions = {function},
+                         .check = r.check,
+                         .prepare = r.prepare,
+                         .timeout = r.timeout,
+                         .progress = r.progress,
+                         .repliesUsedUp = true});
     }
+    testing::RunModuleCases(f.link, f.queue, cases);
 }
 
 TEST_F(ProgramModules, InterpreterInfo) {
