@@ -26,6 +26,8 @@ class SerialPortMap {
     int PortNumber(const std::string& path) const;
     // "COM<n>", the name the port lists compose friendly names with.
     static std::string PortName(int port);
+    // The numbers RYVORN_PORTS names, with their paths.
+    const std::map<int, std::string>& Named() const { return Overrides_; }
 
   private:
     std::map<int, std::string> Overrides_;

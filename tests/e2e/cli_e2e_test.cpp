@@ -348,5 +348,23 @@ TEST_F(CliE2E, RefusedWritesSendNothing) {
     EXPECT_EQ(r.Out, "Clock: 2026-03-05 10:11:12\n");
 }
 
+// A device RYVORN_PORTS names is listed under its number beside the ports the platform
+// reports, in both forms.
+TEST_F(CliE2E, PortsListsANamedPtyUnderItsNumber) {
+    const std::string pty = sim.SerialOptions()[1];
+    const std::vector<std::string> environment{"RYVORN_PORTS=250=" + pty};
+    auto r = testing::Run({CliProgram(), "ports", "--json"}, 20s, environment);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(JsonCheck::Valid(r.Out)) << r.Out;
+    const std::string entry = R"x({"port": 250, "name": "COM250", "device": ")x" + pty +
+                              R"x(", "description": ")x" + pty + R"x(", "friendly_name": ")x" + pty +
+                              R"x( (COM250)", "usb": null, "controller": false})x";
+    EXPECT_NE(r.Out.find(entry), std::string::npos) << r.Out;
+
+    r = testing::Run({CliProgram(), "ports"}, 20s, environment);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("COM250  " + pty), std::string::npos) << r.Out;
+}
+
 }  // namespace
 }  // namespace ryvorn::testing
