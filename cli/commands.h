@@ -25,5 +25,6 @@ void AddTasksCommand(CLI::App& app, CliContext& ctx);
 void AddLinesCommand(CLI::App& app, CliContext& ctx);
 void AddLabelsCommands(CLI::App& app, CliContext& ctx);
 void AddLayoutCommands(CLI::App& app, CliContext& ctx);
+void AddSearchCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

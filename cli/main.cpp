@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     AddLinesCommand(app, ctx);
     AddLabelsCommands(app, ctx);
     AddLayoutCommands(app, ctx);
+    AddSearchCommand(app, ctx);
 
     try {
         app.parse(argc, argv);
