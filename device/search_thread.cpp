@@ -146,8 +146,10 @@ void TSearchTHread::Search(TBaseProtocol& protocol) {
         protocol.SetRetries(savedRetries);
         protocol.SetTimeout(savedTimeout);
     }
-    RaiseDone(Terminated() ? TSearchEnd::Stopped : TSearchEnd::Completed);
+    // The link goes back as the search found it before the search reports its end, so
+    // that whoever waits for the end may use the link at once.
     if (opened) protocol.Close();
+    RaiseDone(Terminated() ? TSearchEnd::Stopped : TSearchEnd::Completed);
 }
 
 TSearchResult TSearchTHread::PollNode(TBaseProtocol& protocol, uint8_t node) {

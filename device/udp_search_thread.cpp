@@ -59,8 +59,10 @@ void TUdpSearchThread::Execute() {
         }
         Advance(state, Step(state));
     }
-    if (Searching_) EndSearch(TSearchEnd::Stopped);
+    // Terminated: the link goes back as the search found it before the end is reported.
+    RemoveHook();
     ReleaseProtocol();
+    if (Searching_) EndSearch(TSearchEnd::Stopped);
 }
 
 TUdpSearchThread::TState TUdpSearchThread::Step(TState state) {
