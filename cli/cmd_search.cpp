@@ -35,19 +35,16 @@ bool ParseNodes(const std::string& text, uint8_t& first, uint8_t& last) {
     return true;
 }
 
-// Runs a search to its end on this (the main) thread, printing each new device line as
-// it is reported; the lines found.
-size_t RunSearch(TSearchTHread& thread, TQueueInvoker& invoker, bool serial,
-                 std::chrono::steady_clock::duration bound, TSearchEnd& end) {
+// Runs a search to its end on this (the main) thread; the device lines found, sorted as
+// the search list shows them.
+std::vector<std::string> RunSearch(TSearchTHread& thread, TQueueInvoker& invoker, bool serial,
+                                   std::chrono::steady_clock::duration bound, TSearchEnd& end) {
     TDeviceLists lists;
     bool done = false;
     const bool progress = serial && ::isatty(STDERR_FILENO);
     thread.SetOnSearchResult([&](const TSearchResult& result) {
         if (progress) std::fprintf(stderr, "\rnode %3u", static_cast<unsigned>(result.CurrentAddress));
-        if (!lists.Offer(result, serial)) return;
-        if (progress) std::fputs("\r        \r", stderr);
-        std::printf("%s\n", DeviceLine(result, serial).c_str());
-        std::fflush(stdout);
+        lists.Offer(result, serial);
     });
     thread.SetOnSearchDone([&](TSearchEnd e) {
         end = e;
@@ -58,7 +55,7 @@ size_t RunSearch(TSearchTHread& thread, TQueueInvoker& invoker, bool serial,
         end = TSearchEnd::Stopped;
     }
     if (progress) std::fputs("\r        \r", stderr);
-    return lists.Source().size();
+    return lists.Source();
 }
 
 void Search(CliContext& ctx, const SearchOptions& options) {
@@ -94,7 +91,7 @@ void Search(CliContext& ctx, const SearchOptions& options) {
     }
     thread->SetProtocol(link->Prot()->Protocol());
     TSearchEnd end = TSearchEnd::Completed;
-    const size_t found = RunSearch(*thread, invoker, serial, bound, end);
+    const auto lines = RunSearch(*thread, invoker, serial, bound, end);
     thread->Stop();
     link->Prot()->Pause(false);
     switch (end) {
@@ -104,7 +101,8 @@ void Search(CliContext& ctx, const SearchOptions& options) {
         case TSearchEnd::Stopped: return ctx.Fail("search: the search did not end in time");
         case TSearchEnd::Completed: break;
     }
-    if (found == 0) ctx.Fail("search: no controller answered " + where);
+    if (lines.empty()) return ctx.Fail("search: no controller answered " + where);
+    for (const auto& line : lines) std::printf("%s\n", line.c_str());
 }
 
 }  // namespace
@@ -116,7 +114,7 @@ void AddSearchCommand(CLI::App& app, CliContext& ctx) {
         "Serial: asks every node address of --nodes (default 0-255, 150 ms each) for its id code,\n"
         "version and software-address feature. UDP: broadcasts the id request on the network of\n"
         "--udp and asks each controller that replied for its version, software-address feature and\n"
-        "product code. Prints one line per controller found, as it is found:\n"
+        "product code. Prints one line per controller found, sorted, once the search has ended:\n"
         "    5 I:0617 V:0102 Swad      serial: the node right-aligned in 3 characters\n"
         "  192.168.1.20 I:0617 V:0102  UDP: the controller's address\n"
         "(I: id code, V: version, four hexadecimal digits; Swad: the node address can be set by\n"
