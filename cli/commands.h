@@ -26,5 +26,6 @@ void AddLinesCommand(CLI::App& app, CliContext& ctx);
 void AddLabelsCommands(CLI::App& app, CliContext& ctx);
 void AddLayoutCommands(CLI::App& app, CliContext& ctx);
 void AddPortsCommand(CLI::App& app);
+void AddSearchCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

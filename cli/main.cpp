@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
     AddLabelsCommands(app, ctx);
     AddLayoutCommands(app, ctx);
     AddPortsCommand(app);
+    AddSearchCommand(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -35,9 +35,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> faultTexts;
     uint32_t baud = 0;
     bool log = false;
+    bool broadcastTwice = false;
     app.add_flag("--pty", pty, "Answer on a pty; its slave path is printed as 'pty: PATH'");
-    app.add_option("--udp", udpEndpoints,
-                   "Answer on UDP at IPV4:PORT (port 0: any free port), printed as 'udp: IP:PORT'");
+    app.add_option(
+        "--udp", udpEndpoints,
+        "Answer on UDP at IPV4:PORT (port 0: any free port, the port of the first endpoint when "
+        "it is free), printed as 'udp: IP:PORT'; repeat it for several controllers on one network");
+    app.add_flag("--broadcast-twice", broadcastTwice, "Answer every broadcast request twice (UDP)");
     app.add_option("--address", addresses, "Serial bus address to answer (repeatable; default 0)")
         ->check(CLI::Range(0, 255));
     app.add_option("--identity", identitySettings,
@@ -94,13 +98,24 @@ int main(int argc, char** argv) {
         const auto colon = endpoint.rfind(':');
         const std::string host = colon == std::string::npos ? endpoint : endpoint.substr(0, colon);
         const int port = colon == std::string::npos ? 6768 : std::atoi(endpoint.c_str() + colon + 1);
-        auto u = std::make_unique<SimUdp>(controller, faults);
+        std::unique_ptr<SimUdp> u;
         std::string error;
-        if (port < 0 || port > 65535 || !u->Open(host, static_cast<uint16_t>(port), error)) {
-            std::cerr << "ryvorn-sim: " << (error.empty() ? "bad port in " + endpoint : error) << "\n";
-            return 1;
+        if (port == 0 && !udp.empty()) {
+            // Controllers of one network listen on one port, so that one broadcast reaches
+            // them all: a later endpoint with port 0 takes the first one's port if it can.
+            u = std::make_unique<SimUdp>(controller, faults);
+            if (!u->Open(host, udp.front()->Port(), error)) u.reset();
+        }
+        if (!u) {
+            u = std::make_unique<SimUdp>(controller, faults);
+            error.clear();
+            if (port < 0 || port > 65535 || !u->Open(host, static_cast<uint16_t>(port), error)) {
+                std::cerr << "ryvorn-sim: " << (error.empty() ? "bad port in " + endpoint : error) << "\n";
+                return 1;
+            }
         }
         u->Log = logger;
+        u->SetAnswerBroadcastTwice(broadcastTwice);
         u->Start();
         Say("udp: " + u->Host() + ":" + std::to_string(u->Port()));
         udp.push_back(std::move(u));

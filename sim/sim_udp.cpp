@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "link/ip_address.h"
 #include "sim/sim_serial_line.h"
 
 namespace ryvorn::sim {
@@ -25,6 +26,7 @@ SimUdp::~SimUdp() {
     Stop();
     if (Fd_ >= 0) ::close(Fd_);
     if (ForeignFd_ >= 0) ::close(ForeignFd_);
+    if (BroadcastFd_ >= 0) ::close(BroadcastFd_);
 }
 
 bool SimUdp::Open(const std::string& host, uint16_t port, std::string& error) {
@@ -50,25 +52,50 @@ bool SimUdp::Open(const std::string& host, uint16_t port, std::string& error) {
         ::close(ForeignFd_);
         ForeignFd_ = -1;
     }
+    OpenBroadcast();
     return true;
 }
 
-void SimUdp::Start() {
-    if (Fd_ >= 0) Receiver_.Start(Fd_, [this](short) { ReceiveRequest(); });
+void SimUdp::OpenBroadcast() {
+    const uint32_t broadcast = BroadCastAddress(StringToAddress(Host_));
+    if (broadcast == 0 || broadcast == 0xFFFF) return;
+    BroadcastFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (BroadcastFd_ < 0) return;
+    // Shared by every controller on this network and port: each hears the broadcast.
+    const int on = 1;
+    ::setsockopt(BroadcastFd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in b{};
+    b.sin_family = AF_INET;
+    b.sin_port = htons(Port_);
+    b.sin_addr.s_addr = htonl(broadcast);
+    if (::bind(BroadcastFd_, reinterpret_cast<sockaddr*>(&b), sizeof b) != 0) {
+        ::close(BroadcastFd_);
+        BroadcastFd_ = -1;
+    }
 }
 
-void SimUdp::Stop() { Receiver_.Stop(); }
+void SimUdp::Start() {
+    if (Fd_ >= 0) Receiver_.Start(Fd_, [this](short) { ReceiveRequest(Fd_, false); });
+    if (BroadcastFd_ >= 0)
+        BroadcastReceiver_.Start(BroadcastFd_, [this](short) { ReceiveRequest(BroadcastFd_, true); });
+}
 
-void SimUdp::ReceiveRequest() {
+void SimUdp::Stop() {
+    Receiver_.Stop();
+    BroadcastReceiver_.Stop();
+}
+
+void SimUdp::ReceiveRequest(int fd, bool broadcast) {
     uint8_t buffer[2048];
     sockaddr_in from{};
     socklen_t fromLen = sizeof from;
     const ssize_t n =
-        ::recvfrom(Fd_, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
-    if (n >= 0) Answer(buffer, static_cast<size_t>(n), &from, fromLen);
+        ::recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+    if (n >= 0) Answer(buffer, static_cast<size_t>(n), &from, fromLen, broadcast);
 }
 
-void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPtr, unsigned senderLength) {
+void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPtr, unsigned senderLength,
+                    bool broadcast) {
     if (length < 4) return;
     ++Requests_;
     const auto* sender = static_cast<const sockaddr*>(senderPtr);
@@ -80,7 +107,7 @@ void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPt
             std::snprintf(t, sizeof t, hex.empty() ? "%02X" : " %02X", b);
             hex += t;
         }
-        Log("rx udp: " + hex);
+        Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + hex);
     }
     const ReplyFaults f = Faults_.TakeForReply();
     const auto payload = Controller_.Reply(request, f);
@@ -95,7 +122,8 @@ void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPt
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ::sendto(Fd_, out.data(), out.size(), 0, sender, senderLength);
-    if (f.Double) ::sendto(Fd_, out.data(), out.size(), 0, sender, senderLength);
+    if (f.Double || (broadcast && BroadcastTwice_))
+        ::sendto(Fd_, out.data(), out.size(), 0, sender, senderLength);
 }
 
 }  // namespace ryvorn::sim

@@ -13,7 +13,11 @@ namespace ryvorn::sim {
 
 // The UDP front end: a controller on a loopback address and port. Requests are
 // datagrams of a 4-byte header and the payload; replies go back to the sender with
-// the same header.
+// the same header, always from the controller's own address.
+//
+// Like a controller on a network, it also hears requests sent to the broadcast address
+// of its network at its port (a search's identity request), on a second socket that
+// every front end of that network and port shares.
 class SimUdp {
   public:
     SimUdp(SimController& controller, SimFaults& faults);
@@ -28,19 +32,29 @@ class SimUdp {
 
     std::function<void(const std::string&)> Log;
     uint64_t Requests() const { return Requests_; }
+    // Replies to broadcast requests go out twice, as on a network with two paths.
+    void SetAnswerBroadcastTwice(bool on) { BroadcastTwice_ = on; }
+    // False when the broadcast address could not be bound (the front end then answers
+    // its own address only).
+    bool HearsBroadcast() const { return BroadcastFd_ >= 0; }
 
   private:
     // Runs on the receive thread when a request is waiting.
-    void ReceiveRequest();
-    void Answer(const uint8_t* datagram, size_t length, const void* sender, unsigned senderLength);
+    void ReceiveRequest(int fd, bool broadcast);
+    void Answer(const uint8_t* datagram, size_t length, const void* sender, unsigned senderLength,
+                bool broadcast);
+    void OpenBroadcast();
 
     SimController& Controller_;
     SimFaults& Faults_;
     int Fd_ = -1;
     int ForeignFd_ = -1;
+    int BroadcastFd_ = -1;
+    std::atomic<bool> BroadcastTwice_{false};
     std::string Host_;
     uint16_t Port_ = 0;
     TPollThread Receiver_;
+    TPollThread BroadcastReceiver_;
     std::atomic<uint64_t> Requests_{0};
 };
 
