@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "link/usb_discover.h"
+
+namespace ryvorn {
+
+// One item of the "Baudrate:" list.
+struct TBaudItem {
+    std::string_view Text;
+    uint32_t Rate;
+};
+
+inline constexpr std::array<TBaudItem, 5> BaudTable{{
+    {"9600", 9600},
+    {"19K2", 19200},
+    {"38K4", 38400},
+    {"57K6", 57600},
+    {"115K2", 115200},
+}};
+
+// The first item whose rate equals the value; -1 when none does.
+int BaudIndex(uint32_t rate);
+
+// The "Communication Setup" dialog's rules, without widgets: the dialog's pages show and
+// edit this state, and tests drive it directly. The pages are numbered as the link layer
+// of the settings.
+class TLinkSetupModel {
+  public:
+    enum Page { ComPage = 0, UdpPage = 1, UsbPage = 2 };
+    static constexpr int AllPages = 7;
+
+    // pageMask: bit 0 shows the serial page, bit 1 the Ethernet page, bit 2 the USB page.
+    explicit TLinkSetupModel(int pageMask = AllPages);
+
+    bool HasPage(int page) const { return page >= 0 && page <= UsbPage && (PageMask_ >> page & 1) != 0; }
+    // The first page the mask shows (the serial page when it shows none).
+    int FirstPage() const;
+
+    // Serial page.
+    int SerialPort = -1;
+    void SetBaudrate(uint32_t rate);
+    // The rate of the selected item; with no item selected (a preset rate the list does
+    // not have) the preset rate itself, so that accepting the dialog keeps the setting.
+    uint32_t Baudrate() const;
+    int BaudItem() const { return BaudItem_; }
+    void SetBaudItem(int index);
+    // "Address:" stays hidden until an address is preset.
+    void SetDeviceAddress(int address);
+    int DeviceAddress() const { return DeviceAddress_; }
+    bool AddressShown() const { return AddressShown_; }
+
+    // Ethernet page. The port fields hold text, as the user types it.
+    std::string IpAddress = "0.0.0.0";
+    void SetRemotePort(int port);
+    void SetLocalPort(int port);
+    void SetRemotePortText(const std::string& text) { RemotePortText_ = text; }
+    void SetLocalPortText(const std::string& text) { LocalPortText_ = text; }
+    const std::string& RemotePortText() const { return RemotePortText_; }
+    const std::string& LocalPortText() const { return LocalPortText_; }
+    // The field texts as numbers; throw std::invalid_argument when a text is not a whole
+    // number.
+    int RemotePort() const;
+    int LocalPort() const;
+    void SetDefaultLocalPort(int port);
+    void SetDefaultRemotePort(int port);
+    int DefaultLocalPort() const { return DefaultLocalPort_; }
+    int DefaultRemotePort() const { return DefaultRemotePort_; }
+    // "Use default port settings.": checking it fills the port fields with the defaults.
+    void SetUseDefaultPorts(bool use);
+    bool UseDefaultPorts() const { return UseDefaultPorts_; }
+    // The port fields can be edited only while the defaults are not in use.
+    bool PortPanelEnabled() const { return !UseDefaultPorts_; }
+
+    // USB page: the discovered adapters and the selected list entry (-1: none).
+    void SetUsbDevices(const TZimraUsbDevices& devices);
+    const TZimraUsbDevices& UsbDevices() const { return UsbDevices_; }
+    void SetUsbSelection(int index);
+    int UsbSelection() const { return UsbSelection_; }
+    // Selects the entry of that port when it is listed.
+    void SetUsbPort(int port);
+    // The only entry's port, else the selected entry's, else -1.
+    int UsbPort() const;
+
+    // The active page; a page the mask hides is never made active.
+    void SetActivePage(int page);
+    int ActivePage() const { return ActivePage_; }
+
+    // OK is refused only on the USB page while no adapter is chosen.
+    bool OkEnabled() const;
+
+  private:
+    // After every port or default setter the box says whether the defaults are in use.
+    void CheckDefaults();
+
+    int PageMask_;
+    int ActivePage_;
+    uint32_t Baudrate_ = 0;
+    int BaudItem_ = -1;
+    int DeviceAddress_ = 0;
+    bool AddressShown_ = false;
+    std::string RemotePortText_ = "0";
+    std::string LocalPortText_ = "0";
+    int DefaultLocalPort_ = 0;
+    int DefaultRemotePort_ = 0;
+    bool UseDefaultPorts_ = true;
+    TZimraUsbDevices UsbDevices_;
+    int UsbSelection_ = -1;
+};
+
+// The command that pings an address in a terminal of its own ("Ping " and the address
+// as its title); the dialog starts it and does not wait for it.
+std::vector<std::string> PingCommand(const std::string& address);
+
+}  // namespace ryvorn
