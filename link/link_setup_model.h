@@ -43,8 +43,7 @@ class TLinkSetupModel {
     // The first page the mask shows (the serial page when it shows none).
     int FirstPage() const;
 
-    // Serial page.
-    int SerialPort = -1;
+    // Serial page (the port itself is the picker's: it knows which ports are present).
     void SetBaudrate(uint32_t rate);
     // The rate of the selected item; with no item selected (a preset rate the list does
     // not have) the preset rate itself, so that accepting the dialog keeps the setting.
