@@ -155,7 +155,7 @@ void TComportSetup::RunUsbDiscovery() {
     try {
         Discover_.Discover();
         Model_.SetUsbDevices(Discover_.Devices());
-    } catch (const TUsbDiscoverError& e) {
+    } catch (const std::exception& e) {  // a bad friendly name, or the platform failing to list
         Model_.SetUsbDevices({});
         error = QStringLiteral("Error while querying the usb devices, error message is %1 ")
                     .arg(QString::fromLatin1(e.what()));
