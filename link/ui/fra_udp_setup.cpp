@@ -24,6 +24,8 @@ TfraUdpSetup::TfraUdpSetup(QWidget* parent)
     const QRegularExpression ipv4(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){0,3}"));
     IpAddress_->setValidator(new QRegularExpressionValidator(ipv4, IpAddress_));
     Ping_->setToolTip(QStringLiteral("Ping Ip address"));
+    // A small button beside the field, not the style's minimum push button width.
+    Ping_->setMaximumWidth(Ping_->fontMetrics().horizontalAdvance(Ping_->text()) + 24);
     UseDefaultPorts_->setChecked(true);
     for (auto* port : {RemotePort_, LocalPort_}) port->setRange(0, 10000);
 
