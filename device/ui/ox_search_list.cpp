@@ -178,8 +178,8 @@ void TOxSearchList::Connect() {
     connect(Source_, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(true); });
     connect(Destination_, &QListWidget::itemDoubleClicked, this, [this] { MoveSelected(false); });
     connect(SearchButton_, &QPushButton::clicked, this, &TOxSearchList::Search);
-    connect(Ok_, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(Cancel_, &QPushButton::clicked, this, [this] { done(mrCancel); });
+    connect(Ok_, &QPushButton::clicked, this, &TOxSearchList::accept);
+    connect(Cancel_, &QPushButton::clicked, this, &TOxSearchList::reject);
 }
 
 void TOxSearchList::SetProtocol(TBaseProtocol* protocol) { Protocol_ = protocol; }
@@ -243,6 +243,10 @@ void TOxSearchList::StopSearch() {
     Status_->setText(QStringLiteral("Ready"));
     SearchButton_->setEnabled(true);
 }
+
+void TOxSearchList::accept() { done(mrOk); }
+
+void TOxSearchList::reject() { done(mrCancel); }
 
 void TOxSearchList::done(int result) {
     StopSearch();

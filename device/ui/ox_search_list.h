@@ -74,7 +74,10 @@ class TOxSearchList : public QDialog {
     QLabel* FoundCount() const { return FoundCount_; }
     QLabel* Status() const { return Status_; }
 
-    // OK, Cancel, Escape and the window's close button all end here: the search stops first.
+    // OK closes with mrOk; Cancel, Escape and the window's close button with mrCancel.
+    // Every way of closing ends in done, which stops the search first.
+    void accept() override;
+    void reject() override;
     void done(int result) override;
 
   signals:
