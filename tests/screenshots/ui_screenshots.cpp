@@ -3,7 +3,10 @@
 // the window NAME in a fixed state on fixed ports, shows it and saves what it shows.
 // scripts/screenshot runs it on an X server of its own.
 #include <QApplication>
+#include <QListWidget>
 #include <QPixmap>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -12,7 +15,9 @@
 #include <memory>
 #include <string>
 
+#include "device/ui/ox_search_list.h"
 #include "link/ui/comport_setup.h"
+#include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
 #include "tests/support/ui/qt_test_setup.h"
 
@@ -36,11 +41,36 @@ std::unique_ptr<TComportSetup> LinkSettings(int page, int remotePort) {
     return dialog;
 }
 
+// A bus of four controllers, one of them without the software address.
+std::optional<testing::Bytes> DeskBus(int32_t node, const testing::Bytes& request) {
+    if (node != 1 && node != 2 && node != 7 && node != 12) return std::nullopt;
+    if (request == testing::Bytes{0x5D}) return testing::Bytes{0x5D, 0x06, 0x17};
+    if (request == testing::Bytes{0x5A})
+        return testing::Bytes{0x5A, 0x02, static_cast<uint8_t>(node == 7 ? 0x05 : 0x11)};
+    if (request == testing::Bytes{0x60, 0x00})
+        return testing::Bytes{static_cast<uint8_t>(node == 12 ? 'N' : 'U')};
+    return std::nullopt;
+}
+
+// The search dialog after a serial search, one controller chosen.
+std::unique_ptr<QWidget> SearchList() {
+    static testing::ScriptedProtocol bus(DeskBus);
+    auto dialog = std::make_unique<TOxSearchList>();
+    dialog->SetProtocol(&bus);
+    QSignalSpy done(dialog.get(), &TOxSearchList::SearchDone);
+    dialog->Search();
+    if (!done.wait(30000)) std::fprintf(stderr, "ui_screenshots: the search never ended\n");
+    dialog->SourceList()->item(1)->setSelected(true);
+    dialog->MoveButton()->click();
+    return dialog;
+}
+
 const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows() {
     static const std::map<std::string, std::function<std::unique_ptr<QWidget>()>> windows{
         {"link-settings", [] { return LinkSettings(0, 6768); }},
         // Ports away from the defaults, so the port panel is enabled.
         {"link-settings-ethernet", [] { return LinkSettings(1, 6770); }},
+        {"search-list", SearchList},
     };
     return windows;
 }
