@@ -147,8 +147,10 @@ TUdpSearchThread::TState TUdpSearchThread::QuestionNext() {
     result.FoundIdCode = reply.second;
     Udp_->SetAddress(static_cast<int32_t>(result.CurrentAddress));
     // A controller that replied to the broadcast but fails any of these is not reported.
-    if (OxVersion(*Udp_, result.FoundVersion) && OxSwadAvail(*Udp_, result.FoundSwadAvail) &&
-        OxProductCode(*Udp_, result.FoundProductCode)) {
+    // Each request may take the protocol's retries times its time-out: a stop is looked
+    // at between them, so that it waits for one request at most.
+    if (OxVersion(*Udp_, result.FoundVersion) && !Terminated() && OxSwadAvail(*Udp_, result.FoundSwadAvail) &&
+        !Terminated() && OxProductCode(*Udp_, result.FoundProductCode) && !Terminated()) {
         RaiseResult(result);
     }
     return Question;

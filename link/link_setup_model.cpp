@@ -129,9 +129,10 @@ void TLinkSetupModel::SetActivePage(int page) {
 bool TLinkSetupModel::OkEnabled() const { return ActivePage_ != UsbPage || UsbPort() >= 0; }
 
 std::vector<std::string> PingCommand(const std::string& address) {
-    // The Debian alternative names the user's terminal; ping runs until the window is
-    // closed. The address goes as one argument, never through a shell.
-    return {"x-terminal-emulator", "-e", "ping", address};
+    // The Debian alternative names the user's terminal (every one of them takes -T and
+    // -e); ping runs until the window is closed. The address goes as one argument, never
+    // through a shell.
+    return {"x-terminal-emulator", "-T", "Ping " + address, "-e", "ping", address};
 }
 
 }  // namespace ryvorn

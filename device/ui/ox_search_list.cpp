@@ -235,8 +235,8 @@ void TOxSearchList::CreateThread() {
 void TOxSearchList::StopSearch() {
     if (!Thread_) return;
     ++SearchSerial_;
-    // The search thread only posts to the GUI thread and never waits for it, so joining
-    // it here is bounded by the request it has on the line.
+    // The search thread only posts to the GUI thread and never waits for it, and looks at
+    // the stop between its requests, so joining it here waits for one request at most.
     Thread_->Stop();
     Thread_.reset();
     Searching_ = false;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -172,6 +173,13 @@ void TComportSetup::Ping() {
     // Detached: the dialog neither waits for the terminal nor owns it.
     if (!QProcess::startDetached(QString::fromLatin1(command.front()), arguments)) {
         LogDebug("cannot start " + command.front() + " to ping " + Model_.IpAddress);
+        // Not waited for, so that the dialog stays usable: the user learns why nothing opened.
+        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
+                                    QString::fromLatin1("No terminal could be started to ping " +
+                                                        Model_.IpAddress + " (x-terminal-emulator)."),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     }
 }
 

@@ -136,6 +136,7 @@ TEST(LinkSetupModel, PingPassesTheAddressAsOneArgument) {
     ASSERT_FALSE(command.empty());
     EXPECT_EQ(command.back(), "10.0.0.7; rm -rf /");
     EXPECT_EQ(command[command.size() - 2], "ping");
+    EXPECT_EQ(command[2], "Ping 10.0.0.7; rm -rf /") << "the terminal's title";
 }
 
 }  // namespace
