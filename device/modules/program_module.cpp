@@ -140,47 +140,26 @@ bool TOxSbcProgramModule::Read() {
         program = d.Program.Program;
         withOptionMask = d.KeepsOptionMask();
     });
-    return TransferFrames(ofRead, IndexLimit, [&](uint32_t index) -> TFrame {
-        uint16_t total = 0;
-        TProgramStep line;
-        const bool answered = ReadLine(ofRead, index, program, withOptionMask, total, line);
-        if (!answered || TakeEndOfData() || RefusePastTotal(index, total)) return {answered, false, 100};
-        if (Status() != TOxModuleStatus::Ok) return {answered};
-        WriteArea([&](TSbcProgramData& d) { d.Program.Lines.push_back(line); });
-        return {true, true, Percent(index + 1, total)};
-    });
+    return ReadItems<TProgramStep>(
+        [&](uint32_t index, uint16_t& total, TProgramStep& line) {
+            return ReadLine(ofRead, index, program, withOptionMask, total, line);
+        },
+        [&](const TProgramStep& line) {
+            WriteArea([&](TSbcProgramData& d) { d.Program.Lines.push_back(line); });
+        });
 }
 
 bool TOxSbcProgramModule::Verify() {
-    uint8_t program = 0;
-    bool withOptionMask = false;
-    std::vector<TProgramStep> stored;
-    WriteArea([&](TSbcProgramData& d) {
-        program = d.Program.Program;
-        withOptionMask = d.KeepsOptionMask();
-        stored = d.Program.Lines;
-        d.Verify = {};
-    });
-    TVerifyResult result{true, 0};
-    // The result is in the area before OnUpdate reports the walk's end.
-    const auto end = [&](bool answered, bool equal) -> TFrame {
-        result.Equal = result.Equal && equal && answered && Status() == TOxModuleStatus::Ok;
-        WriteArea([&](TSbcProgramData& d) { d.Verify = result; });
-        return {answered, false, 100};
-    };
-    return TransferFrames(ofVerify, IndexLimit, [&](uint32_t index) -> TFrame {
-        uint16_t total = 0;
-        TProgramStep line;
-        const bool answered = ReadLine(ofVerify, index, program, withOptionMask, total, line);
-        // The end of the controller's program: equal only when no stored line is missing.
-        if (TakeEndOfData()) return end(true, index == stored.size());
-        if (!answered || Status() != TOxModuleStatus::Ok) return end(answered, false);
-        // A controller line beyond the stored ones makes the programs differ.
-        if (index >= stored.size()) return end(true, false);
-        ++result.Count;
-        if (!SameLine(line, stored[index], withOptionMask)) return end(true, false);
-        return {true, true, Percent(index + 1, total)};
-    });
+    const TSbcProgram record = Snapshot();
+    const bool withOptionMask = ReadArea([](const TSbcProgramData& d) { return d.KeepsOptionMask(); });
+    return VerifyItems(
+        record.Lines,
+        [&](uint32_t index, uint16_t& total, TProgramStep& line) {
+            return ReadLine(ofVerify, index, record.Program, withOptionMask, total, line);
+        },
+        [&](const TProgramStep& read, const TProgramStep& stored) {
+            return SameLine(read, stored, withOptionMask);
+        });
 }
 
 bool TOxSbcProgramModule::Write() {

@@ -96,44 +96,21 @@ bool TOxSbcRecipeModule::Read() {
         d.Recipe.Values.clear();
         recipe = d.Recipe.Recipe;
     });
-    return TransferFrames(ofRead, IndexLimit, [&](uint32_t index) -> TFrame {
-        uint16_t total = 0;
-        int32_t value = 0;
-        const bool answered = ReadValue(ofRead, index, recipe, total, value);
-        if (!answered || TakeEndOfData() || RefusePastTotal(index, total)) return {answered, false, 100};
-        if (Status() != TOxModuleStatus::Ok) return {answered};
-        WriteArea([&](TSbcProgramData& d) { d.Recipe.Values.push_back(value); });
-        return {true, true, Percent(index + 1, total)};
-    });
+    return ReadItems<int32_t>(
+        [&](uint32_t index, uint16_t& total, int32_t& value) {
+            return ReadValue(ofRead, index, recipe, total, value);
+        },
+        [&](int32_t value) { WriteArea([&](TSbcProgramData& d) { d.Recipe.Values.push_back(value); }); });
 }
 
 bool TOxSbcRecipeModule::Verify() {
-    uint8_t recipe = 0;
-    std::vector<int32_t> stored;
-    WriteArea([&](TSbcProgramData& d) {
-        recipe = d.Recipe.Recipe;
-        stored = d.Recipe.Values;
-        d.Verify = {};
-    });
-    TVerifyResult result{true, 0};
-    // The result is in the area before OnUpdate reports the walk's end.
-    const auto end = [&](bool answered, bool equal) -> TFrame {
-        result.Equal = result.Equal && equal && answered && Status() == TOxModuleStatus::Ok;
-        WriteArea([&](TSbcProgramData& d) { d.Verify = result; });
-        return {answered, false, 100};
-    };
-    return TransferFrames(ofVerify, IndexLimit, [&](uint32_t index) -> TFrame {
-        uint16_t total = 0;
-        int32_t value = 0;
-        const bool answered = ReadValue(ofVerify, index, recipe, total, value);
-        // The end of the controller's recipe: equal only when no stored value is missing.
-        if (TakeEndOfData()) return end(true, index == stored.size());
-        if (!answered || Status() != TOxModuleStatus::Ok) return end(answered, false);
-        if (index >= stored.size()) return end(true, false);
-        ++result.Count;
-        if (value != stored[index]) return end(true, false);
-        return {true, true, Percent(index + 1, total)};
-    });
+    const TSbcRecipe record = Snapshot();
+    return VerifyItems(
+        record.Values,
+        [&](uint32_t index, uint16_t& total, int32_t& value) {
+            return ReadValue(ofVerify, index, record.Recipe, total, value);
+        },
+        [](int32_t read, int32_t stored) { return read == stored; });
 }
 
 bool TOxSbcRecipeModule::Write() {

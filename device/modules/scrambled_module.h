@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "device/guarded_area.h"
 #include "device/modules/program_data.h"
@@ -53,6 +54,46 @@ class TOxScrambledModule : public TOxSbcModule {
     // (clear, load, save): plain, whatever the scrambler.
     bool Acknowledged(uint8_t function, uint8_t functionByte, uint16_t timeout,
                       std::initializer_list<uint8_t> bytes);
+
+    // Reads item after item from index 0 until the controller's end: readItem(index,
+    // total, item) performs one item's exchange, store(item) keeps a good one.
+    template <class Item, class ReadItem, class Store>
+    bool ReadItems(ReadItem&& readItem, Store&& store) {
+        return TransferFrames(ofRead, IndexLimit, [&](uint32_t index) -> TFrame {
+            uint16_t total = 0;
+            Item item{};
+            const bool answered = readItem(index, total, item);
+            if (!answered || TakeEndOfData() || RefusePastTotal(index, total)) return {answered, false, 100};
+            if (Status() != TOxModuleStatus::Ok) return {answered};
+            store(item);
+            return {true, true, Percent(index + 1, total)};
+        });
+    }
+
+    // The same walk compared with the stored items; it stops at the first difference, at
+    // an item beyond the stored ones, or at the end, where a stored item still missing is
+    // a difference too. The verify result is in the area before OnUpdate reports the end.
+    template <class Item, class ReadItem, class Same>
+    bool VerifyItems(const std::vector<Item>& stored, ReadItem&& readItem, Same&& same) {
+        WriteArea([](TSbcProgramData& d) { d.Verify = {}; });
+        TVerifyResult result{true, 0};
+        const auto end = [&](bool answered, bool equal) -> TFrame {
+            result.Equal = result.Equal && equal && answered && Status() == TOxModuleStatus::Ok;
+            WriteArea([&](TSbcProgramData& d) { d.Verify = result; });
+            return {answered, false, 100};
+        };
+        return TransferFrames(ofVerify, IndexLimit, [&](uint32_t index) -> TFrame {
+            uint16_t total = 0;
+            Item item{};
+            const bool answered = readItem(index, total, item);
+            if (TakeEndOfData()) return end(true, index == stored.size());
+            if (!answered || Status() != TOxModuleStatus::Ok) return end(answered, false);
+            if (index >= stored.size()) return end(true, false);
+            ++result.Count;
+            if (!same(item, stored[index])) return end(true, false);
+            return {true, true, Percent(index + 1, total)};
+        });
+    }
 
     template <class Reader>
     decltype(auto) ReadArea(Reader&& reader) const {

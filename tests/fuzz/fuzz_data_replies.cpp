@@ -11,12 +11,6 @@
 #include "link/byte_reader.h"
 #include "tests/fuzz/reply_script.h"
 
-namespace {
-
-void Check(const ryvorn::TOxModule& module) { ryvorn::testing::CheckStatus(module); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
     testing::ScriptedLink& link = testing::FuzzReplies::Link();
@@ -24,18 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Input: replies, each a length byte (in units of 2 bytes, up to the end) and its bytes.
     testing::FuzzReplies::Load(data, size, 2);
     device.SysInterface().Info();
-    Check(device.SysInterface());
+    testing::CheckStatus(device.SysInterface());
     TOxSbcUiModule& ui = device.UserInterface();
     ui.Info();
     ui.ReadBand();
     ui.ReadPartialBand();
-    Check(ui);
+    testing::CheckStatus(ui);
 
     TOxSbcIoModule& io = device.Io();
     io.Info();
     io.SetKindGroups();
     io.Query();
-    Check(io);
+    testing::CheckStatus(io);
     (void)io.ReadBit(static_cast<uint16_t>(size), -1);
 
     TOxSbcIndicatorModule& indicator = device.Indicator();
@@ -43,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TBlockRange indicators[] = {{0, indicator.Count()}, {7, 3}};
     indicator.SetQueryBlocks(indicators);
     indicator.Query();
-    Check(indicator);
+    testing::CheckStatus(indicator);
     (void)indicator.ReadIndicator(1);
 
     TOxSbcExtRegisterModule& ext = device.ExtRegister();
@@ -51,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const TBlockRange registers[] = {{0, ext.Count()}};
     ext.SetQueryBlocks(registers);
     ext.Query();
-    Check(ext);
+    testing::CheckStatus(ext);
     (void)ext.ReadRegister(101);
 
     TOxSbcResultModule& result = device.Result();
@@ -59,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     result.SetSelectionMask(0xFFFF);
     result.Query();
     result.Mark();
-    Check(result);
+    testing::CheckStatus(result);
 
     device.RealTimeClock().Read();
-    Check(device.RealTimeClock());
+    testing::CheckStatus(device.RealTimeClock());
     TOxSbcWeigherModule& weigher = device.Weigher();
     weigher.Info();
     weigher.ReadWithMask1();
     weigher.Save();
-    Check(weigher);
+    testing::CheckStatus(weigher);
 
     // The byte reader over the raw input: each round consumes a byte or fails, and no read
     // leaves the input.

@@ -12,12 +12,6 @@
 #include "device/sbc_device.h"
 #include "tests/fuzz/reply_script.h"
 
-namespace {
-
-void Check(const ryvorn::TOxModule& module) { ryvorn::testing::CheckStatus(module); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
     testing::ScriptedLink& link = testing::FuzzReplies::Link();
@@ -28,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     labels.Info();
     labels.SetRange(static_cast<uint16_t>(size), labels.LabelCount());
     labels.Read();
-    Check(labels);
+    testing::CheckStatus(labels);
     if (labels.Snapshot().Labels.size() > size_t{size} + labels.LabelCount()) std::abort();
 
     TOxSbcLinkModule& links = device.Link();
@@ -37,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     links.SetTable(static_cast<uint8_t>(size % 4), static_cast<uint8_t>(info.LinkCount / 2), 0,
                    info.EntriesOf(static_cast<uint8_t>(size % 4)));
     links.Read();
-    Check(links);
+    testing::CheckStatus(links);
     const TLinkData after = links.Snapshot();
     for (size_t type = 0; type < TLinkData::TypeCount; ++type) {
         if (after.Tables[type].size() != info.Tables[type].size()) std::abort();
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     printer.Info();
     printer.Query();
     printer.ReadLayout();
-    Check(printer);
+    testing::CheckStatus(printer);
     if (printer.Snapshot().LayoutText.size() > TOxSbcPrinterModule::MaxLayoutChars) std::abort();
     return 0;
 }

@@ -13,12 +13,6 @@
 #include "link/encrypt.h"
 #include "tests/fuzz/reply_script.h"
 
-namespace {
-
-void Check(const ryvorn::TOxModule& module) { ryvorn::testing::CheckStatus(module, false); }
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
     testing::ScriptedLink& link = testing::FuzzReplies::Link();
@@ -41,18 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     interpreter.SetCommandMask(0xFFFF);
     interpreter.Command();
     interpreter.Information();
-    Check(interpreter);
+    testing::CheckStatus(interpreter, false);
 
     TOxSbcProgramModule& program = device.Program();
     program.Read();
-    Check(program);
+    testing::CheckStatus(program, false);
     program.Verify();
-    Check(program);
+    testing::CheckStatus(program, false);
 
     TOxSbcRecipeModule& recipe = device.Recipe();
     recipe.Read();
-    Check(recipe);
+    testing::CheckStatus(recipe, false);
     recipe.Verify();
-    Check(recipe);
+    testing::CheckStatus(recipe, false);
     return 0;
 }
