@@ -1,0 +1,263 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ryvorn {
+
+class TIniFile;
+
+// One section of Config.ini. Write comes before Read, as the sections are listed.
+class TConfigSettings {
+  public:
+    explicit TConfigSettings(std::string section) : Section_(std::move(section)) {}
+    virtual ~TConfigSettings() = default;
+    virtual void Write(TIniFile& /*ini*/) const {}
+    virtual void Read(const TIniFile& /*ini*/) {}
+    const std::string& Section() const { return Section_; }
+
+  private:
+    std::string Section_;
+};
+
+// "Application"
+class TApplicationSettings : public TConfigSettings {
+  public:
+    TApplicationSettings() : TConfigSettings("Application") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+
+    bool AutoLoad() const { return AutoLoad_; }
+    void SetAutoLoad(bool on) { AutoLoad_ = on; }
+    bool AutoSave() const { return AutoSave_; }
+    void SetAutoSave(bool on) { AutoSave_ = on; }
+    bool SplitSubroutines() const { return SplitSubroutines_; }
+    void SetSplitSubroutines(bool on) { SplitSubroutines_ = on; }
+    bool CommunicationOffline() const { return CommunicationOffline_; }
+    void SetCommunicationOffline(bool on) { CommunicationOffline_ = on; }
+    bool AutoColor() const { return AutoColor_; }
+    void SetAutoColor(bool on) { AutoColor_ = on; }
+    // Whether the program was started with parameters (not stored).
+    bool StartedWithParameters() const { return StartedWithParameters_; }
+    void SetStartedWithParameters(bool on) { StartedWithParameters_ = on; }
+
+  private:
+    bool AutoLoad_ = false;
+    bool AutoSave_ = false;
+    bool SplitSubroutines_ = true;
+    bool CommunicationOffline_ = false;
+    bool AutoColor_ = true;
+    bool StartedWithParameters_ = false;
+};
+
+// "Devices"
+class TDevicesSettings : public TConfigSettings {
+  public:
+    TDevicesSettings() : TConfigSettings("Devices") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+
+    uint8_t SerialAddress() const { return SerialAddress_; }
+    void SetSerialAddress(uint8_t address) { SerialAddress_ = address; }
+    // Dotted IPv4 text; a text that does not parse reads as the default.
+    const std::string& IpAddress() const { return IpAddress_; }
+    void SetIpAddress(std::string address) { IpAddress_ = std::move(address); }
+
+  private:
+    uint8_t SerialAddress_ = 0;
+    std::string IpAddress_ = "10.1.2.1";
+};
+
+// "Serial Communication", "UDP Communication", "USB Communication": written and read by
+// the protocol section, each as a section of its own.
+class TSerialSettings : public TConfigSettings {
+  public:
+    TSerialSettings() : TConfigSettings("Serial Communication") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    int ComPort() const { return ComPort_; }
+    void SetComPort(int port) { ComPort_ = port; }
+    int Baudrate() const { return Baudrate_; }
+    void SetBaudrate(int baud) { Baudrate_ = baud; }
+
+  private:
+    int ComPort_ = 0;
+    int Baudrate_ = 57600;
+};
+
+class TUdpSettings : public TConfigSettings {
+  public:
+    static constexpr int DefaultRemotePort = 6768;
+    TUdpSettings() : TConfigSettings("UDP Communication") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    int RemotePort() const { return RemotePort_; }
+    void SetRemotePort(int port) { RemotePort_ = port; }
+    int LocalPort() const { return LocalPort_; }
+    void SetLocalPort(int port) { LocalPort_ = port; }
+
+  private:
+    int RemotePort_ = DefaultRemotePort;
+    int LocalPort_ = 0;
+};
+
+class TUsbSettings : public TConfigSettings {
+  public:
+    TUsbSettings() : TConfigSettings("USB Communication") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    int UsbPort() const { return UsbPort_; }
+    void SetUsbPort(int port) { UsbPort_ = port; }
+
+  private:
+    int UsbPort_ = 0;
+};
+
+// "Protocol common", with its three sub-sections after its own key.
+class TProtocolSettings : public TConfigSettings {
+  public:
+    enum Layer { Serial = 0, Udp = 1, Usb = 2 };
+    TProtocolSettings() : TConfigSettings("Protocol common") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    int CommunicationLayer() const { return CommunicationLayer_; }
+    void SetCommunicationLayer(int layer) { CommunicationLayer_ = layer; }
+    TSerialSettings& SerialSettings() { return Serial_; }
+    const TSerialSettings& SerialSettings() const { return Serial_; }
+    TUdpSettings& UdpSettings() { return Udp_; }
+    const TUdpSettings& UdpSettings() const { return Udp_; }
+    TUsbSettings& UsbSettings() { return Usb_; }
+    const TUsbSettings& UsbSettings() const { return Usb_; }
+
+  private:
+    int CommunicationLayer_ = Serial;
+    TSerialSettings Serial_;
+    TUdpSettings Udp_;
+    TUsbSettings Usb_;
+};
+
+// "KestBuilder"
+class TKestBuilderSettings : public TConfigSettings {
+  public:
+    TKestBuilderSettings() : TConfigSettings("KestBuilder") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    bool GridActive() const { return GridActive_; }
+    void SetGridActive(bool on) { GridActive_ = on; }
+    bool SnapActive() const { return SnapActive_; }
+    void SetSnapActive(bool on) { SnapActive_ = on; }
+    uint8_t GridSize() const { return GridSize_; }
+    void SetGridSize(uint8_t size) { GridSize_ = size; }
+    const std::string& ActiveProject() const { return ActiveProject_; }
+    void SetActiveProject(std::string name) { ActiveProject_ = std::move(name); }
+    bool SaveAtCompile() const { return SaveAtCompile_; }
+    void SetSaveAtCompile(bool on) { SaveAtCompile_ = on; }
+    uint8_t NrOfBackupVersions() const { return NrOfBackupVersions_; }
+    void SetNrOfBackupVersions(uint8_t count) { NrOfBackupVersions_ = count; }
+    const std::string& Language() const { return Language_; }
+    void SetLanguage(std::string language) { Language_ = std::move(language); }
+
+  private:
+    bool GridActive_ = false;
+    bool SnapActive_ = true;
+    uint8_t GridSize_ = 8;
+    std::string ActiveProject_;
+    bool SaveAtCompile_ = false;
+    uint8_t NrOfBackupVersions_ = 6;
+    std::string Language_ = "Default";
+};
+
+// "Firmware-update"
+class TUpdateSettings : public TConfigSettings {
+  public:
+    TUpdateSettings() : TConfigSettings("Firmware-update") {}
+    void Write(TIniFile& ini) const override;
+    // A "Device Count" beyond the entries present reports the first missing one through
+    // the config's message hook and leaves the list empty.
+    void Read(const TIniFile& ini) override;
+    const std::string& LastUpdateFile() const { return LastUpdateFile_; }
+    void SetLastUpdateFile(std::string file) { LastUpdateFile_ = std::move(file); }
+    bool ArmActive() const { return ArmActive_; }
+    void SetArmActive(bool on) { ArmActive_ = on; }
+    bool ChecksumActive() const { return ChecksumActive_; }
+    void SetChecksumActive(bool on) { ChecksumActive_ = on; }
+    uint32_t FlashOffset() const { return FlashOffset_; }
+    void SetFlashOffset(uint32_t offset) { FlashOffset_ = offset; }
+    const std::vector<std::string>& Devices() const { return Devices_; }
+    void SetDevices(std::vector<std::string> devices) { Devices_ = std::move(devices); }
+    // Where Read reports what it could not read (set by TMainConfig).
+    std::function<void(const std::string&)> OnMessage;
+
+  private:
+    std::string LastUpdateFile_;
+    bool ArmActive_ = true;
+    bool ChecksumActive_ = true;
+    uint32_t FlashOffset_ = 0x1000;
+    std::vector<std::string> Devices_;
+};
+
+// "Directories": listed with the sections, holds no keys.
+class TDirectorySettings : public TConfigSettings {
+  public:
+    TDirectorySettings() : TConfigSettings("Directories") {}
+};
+
+// "Export project"
+class TProjectExportSettings : public TConfigSettings {
+  public:
+    TProjectExportSettings() : TConfigSettings("Export project") {}
+    void Write(TIniFile& ini) const override;
+    void Read(const TIniFile& ini) override;
+    bool AddProgramData = true, AddHelpFiles = true, AddConfigFiles = true, AddVisualisation = true,
+         AddReadmeFile = true, AddApplication = true, AddTemplateFiles = true, StartExplorer = true;
+    std::string LastExportMap = "Export project";
+};
+
+// All settings of the application, read from and written to one Config.ini.
+class TMainConfig {
+  public:
+    TMainConfig();
+    ~TMainConfig();
+
+    // Creates the file's directory when missing (else throws "Could not create config
+    // directory %s"); reads only a ".ini" file. A section that cannot be read reports
+    // "Error reading config file %s, Message [%s]" through OnMessage and the next is read.
+    // A missing file reads as all defaults.
+    void Load(const std::string& fileName);
+    // Writes every section in order, atomically; throws when the file cannot be written.
+    void Save(const std::string& fileName) const;
+
+    TApplicationSettings& Application() { return Application_; }
+    TDevicesSettings& Devices() { return Devices_; }
+    TProtocolSettings& Protocol() { return Protocol_; }
+    TKestBuilderSettings& KestBuilder() { return KestBuilder_; }
+    TUpdateSettings& Update() { return Update_; }
+    TProjectExportSettings& ProjectExport() { return ProjectExport_; }
+    TDirectorySettings& Directories() { return Directories_; }
+    const TApplicationSettings& Application() const { return Application_; }
+    const TDevicesSettings& Devices() const { return Devices_; }
+    const TProtocolSettings& Protocol() const { return Protocol_; }
+
+    // The address a device object is given on the current layer: the serial address
+    // (serial), the IPv4 address as a number (UDP), 0 (USB).
+    int32_t DeviceAddress() const;
+
+    // Messages for the user (the main window shows them; the command line prints them).
+    std::function<void(const std::string&)> OnMessage;
+
+  private:
+    TApplicationSettings Application_;
+    TDevicesSettings Devices_;
+    TProtocolSettings Protocol_;
+    TKestBuilderSettings KestBuilder_;
+    TUpdateSettings Update_;
+    TDirectorySettings Directories_;
+    TProjectExportSettings ProjectExport_;
+    std::vector<TConfigSettings*> Sections_;  // in file order
+};
+
+}  // namespace ryvorn
