@@ -20,8 +20,8 @@ class TDirectories {
 
     const std::string& ExecutableDirectory() const { return ExecutableDirectory_; }
     const std::string& ProjectDirectory() const { return ProjectDirectory_; }
-    std::string ConfigDirectory() const;   // exe + "Config/"
-    std::string ConfigFile() const;        // exe + "Config/Config.ini"
+    std::string ConfigDirectory() const;  // exe + "Config/"
+    std::string ConfigFile() const;       // exe + "Config/Config.ini"
     // "Program Data/", or "Program Data_%d/" on UDP with a remote port other than 6768.
     std::string ProjectDataDirectory(const TMainConfig& config) const;
     std::string BuilderProjectsDirectory() const;  // project + "KestBuilder Projects/"

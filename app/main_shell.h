@@ -45,7 +45,8 @@ struct TActionState {
 
 class TMainShell {
   public:
-    TMainShell(TMainWindowHost& host, TMainThreadInvoker& invoker, TMainConfig& config, TDirectories& directories);
+    TMainShell(TMainWindowHost& host, TMainThreadInvoker& invoker, TMainConfig& config,
+               TDirectories& directories);
     ~TMainShell();
 
     // Start-up after the settings were read: USB look-up, link, protocol thread, devices,
@@ -61,11 +62,11 @@ class TMainShell {
     // devices and the link, in that order, every wait bounded.
     void Close();
 
-    void Tick();              // the 300 ms timer
-    void ToggleOffline();     // "Off Line"
-    bool PageChanging();      // before a tab change; false refuses it
-    void PageChanged();       // after a tab change, and on PostPageChange
-    void DeviceIdChanged();   // on PostDeviceIdChanged
+    void Tick();             // the 300 ms timer
+    void ToggleOffline();    // "Off Line"
+    bool PageChanging();     // before a tab change; false refuses it
+    void PageChanged();      // after a tab change, and on PostPageChange
+    void DeviceIdChanged();  // on PostDeviceIdChanged
     void ForceDiscovery();
 
     TLinkChoice LinkChoice() const;

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: MIT
+#include "link/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace ryvorn {
+namespace {
+
+[[noreturn]] void Fail(const char* what, const std::string& path, int error) {
+    throw std::runtime_error(std::string(what) + " " + path + ": " + std::strerror(error));
+}
+
+// Writes everything, resuming after interrupted or short writes.
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes) {
+    // mkstemp gives a name no other writer uses, in the target's directory so that the
+    // rename stays on one file system.
+    std::string temp = path + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) Fail("Could not write", path, errno);
+    // mkstemp creates the file for its owner only: a replaced file keeps its mode, a new
+    // one gets the usual 0644 (umask is process-wide and cannot be read safely here).
+    struct stat previous {};
+    ::fchmod(fd, ::stat(path.c_str(), &previous) == 0 ? (previous.st_mode & 07777) : 0644);
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const int writeError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        ::unlink(temp.c_str());
+        Fail("Could not write", path, written ? errno : writeError);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        Fail("Could not write", path, error);
+    }
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Fail("Could not read", path, errno ? errno : ENOENT);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) Fail("Could not read", path, EIO);
+    return std::move(bytes).str();
+}
+
+}  // namespace ryvorn

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#include "link/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace ryvorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Dir = fs::temp_directory_path() / ("ryvorn-atomic-" + std::to_string(::getpid()));
+        fs::create_directories(Dir);
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+    fs::path Dir;
+};
+
+TEST_F(AtomicFile, ReplacesTheFileAndLeavesNoTemporaryFileBehind) {
+    const std::string path = (Dir / "a.bin").string();
+    WriteFileAtomically(path, std::string("old\0data", 8));
+    WriteFileAtomically(path, "new");
+    EXPECT_EQ(ReadWholeFile(path), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(AtomicFile, AFailedWriteKeepsThePreviousFileAndSaysWhy) {
+    const std::string path = (Dir / "keep.bin").string();
+    WriteFileAtomically(path, "previous");
+    // A directory in the way of the rename makes the write fail after the temporary file.
+    const std::string blocked = (Dir / "blocked").string();
+    fs::create_directories(blocked + "/inside");
+    EXPECT_THROW(WriteFileAtomically(blocked, "x"), std::runtime_error);
+    EXPECT_THROW(WriteFileAtomically((Dir / "missing" / "f").string(), "x"), std::runtime_error);
+    EXPECT_EQ(ReadWholeFile(path), "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
+    try {
+        ReadWholeFile((Dir / "none").string());
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Could not read"), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace ryvorn
