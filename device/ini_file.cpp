@@ -48,6 +48,19 @@ std::string_view Unquote(std::string_view value) {
     return value;
 }
 
+// The comment lines at the very start of a text, each ending in '\n'.
+std::string LeadingComment(std::string_view text) {
+    std::string comment;
+    while (!text.empty() && (text.front() == ';' || text.front() == '#')) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        comment.append(line).append("\n");
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return comment;
+}
+
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 template <typename T>
@@ -68,6 +81,8 @@ struct TIniFile::TData {
     // Multiple keys are kept so that a repeated key does not replace the first one (the
     // first counts when reading, as on Windows); a write replaces them all.
     TSimpleIni Ini{false, true, false};
+    // The comment lines the file starts with, which the parser keeps apart from every entry.
+    std::string FileComment;
 
     // The stored name of a section, or nullptr.
     const char* FindSection(std::string_view section) const {
@@ -107,7 +122,9 @@ TIniFile& TIniFile::operator=(TIniFile&&) noexcept = default;
 
 void TIniFile::LoadFromText(std::string_view text) {
     Clear();
-    if (!text.empty()) Data_->Ini.LoadData(text.data(), text.size());
+    if (text.empty()) return;
+    Data_->Ini.LoadData(text.data(), text.size());
+    Data_->FileComment = LeadingComment(text);
 }
 
 void TIniFile::LoadFromFile(const std::string& path) { LoadFromText(ReadWholeFile(path)); }
@@ -120,7 +137,7 @@ std::string TIniFile::SaveToText() const {
     // Entries before the first header belong to the nameless section, which comes first.
     sections.sort([](const TEntry& a, const TEntry& b) { return *a.pItem == 0 && *b.pItem != 0; });
 
-    std::string out;
+    std::string out = Data_->FileComment;
     bool first = true;
     for (const TEntry& section : sections) {
         const TSimpleIni::TKeyVal* keys = ini.GetSection(section.pItem);
@@ -152,7 +169,10 @@ std::string TIniFile::SaveToText() const {
 
 void TIniFile::SaveToFile(const std::string& path) const { WriteFileAtomically(path, SaveToText()); }
 
-void TIniFile::Clear() { Data_->Ini.Reset(); }
+void TIniFile::Clear() {
+    Data_->Ini.Reset();
+    Data_->FileComment.clear();
+}
 
 bool TIniFile::SectionExists(std::string_view section) const {
     return Data_->FindSection(section) != nullptr;
