@@ -20,7 +20,8 @@ namespace {
 using TSimpleIni = CSimpleIniA;  // the case-insensitive form
 using TEntry = TSimpleIni::Entry;
 
-constexpr std::string_view Blanks = " \t\r\n\v\f";
+// The blanks the parser trims: the same set, so that a name it keeps is found again.
+constexpr std::string_view Blanks = " \t\r\n";
 
 std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(Blanks);
