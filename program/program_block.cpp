@@ -44,6 +44,11 @@ bool TZimraProgramBlock::DeleteStep(int index) {
     return true;
 }
 
+void TZimraProgramBlock::FollowTaskEdit(const TStepEdit& edit, bool behindEditedBlock) {
+    ShiftJumpTargets(Steps_, FirstNumber_, edit);
+    if (behindEditedBlock) FirstNumber_ += edit.What == TStepEdit::Kind::Insert ? 1 : -1;
+}
+
 bool TZimraProgramBlock::NewStep(int index, int mode, uint16_t moduleId) {
     TProgramStep step;
     step.ModuleId = moduleId;

@@ -58,6 +58,11 @@ class TZimraProgramBlock : public TZimraProgramStreamer {
     // as they stand.
     void InsertSnippet(int index, const TModuleArray& snippet);
 
+    // Follows an insert or delete made in another block of the same task: shifts this
+    // block's jumps and, for a block behind the edited one, its first step number. (The
+    // caller says which: with empty blocks the position alone cannot tell.)
+    void FollowTaskEdit(const TStepEdit& edit, bool behindEditedBlock);
+
     // The comment cut to 40 characters; a parameter as given. No events.
     bool SetComment(int i, const std::string& text);
     bool SetParam(int i, int paramIndex, int32_t value);
