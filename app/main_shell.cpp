@@ -308,8 +308,9 @@ void TMainShell::ToggleOffline() {
     const bool offline = !Config_.Application().CommunicationOffline();
     Config_.Application().SetCommunicationOffline(offline);
     if (offline) {
-        Countdown_ = 0;
         PauseLink();
+        // After the pause: the worker's last cycle may still have restarted it.
+        Countdown_ = 0;
         Status_.Online = false;
         Status_.Error = false;
         Host_.SetStatusText(3, "");
