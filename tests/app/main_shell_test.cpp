@@ -282,6 +282,48 @@ TEST_F(ShellFixture, TheResultsPageAsksBeforeUploadingUntilTheBoxIsTicked) {
     EXPECT_TRUE(results.InfoRequest || results.QueryRequest || results.MarkRequest);
 }
 
+TEST_F(ShellFixture, TheTimerCountsDownWithoutSystemAnswersAndRefreshesTheFrontPage) {
+    std::vector<bool> fronts;
+    shell->SetFrontPanelHook([&](bool identified) { fronts.push_back(identified); });
+    StartOnline();
+    Silence(true);
+    ASSERT_TRUE(WaitFor([&] { return host.PanelState == S::Error; }));
+    // The handler has run: nothing restarts the countdown while the controller is silent.
+    for (int tick = 0; tick < 12 && shell->Countdown() > 0; ++tick) shell->Tick();
+    EXPECT_EQ(shell->Countdown(), 0);
+    EXPECT_EQ(fronts, std::vector<bool>{true});
+    EXPECT_TRUE(host.Timer);
+    shell->Tick();
+    EXPECT_EQ(fronts.size(), 1u);
+}
+
+TEST_F(ShellFixture, AUsbAdapterChoosesTheLayerAndItsRemovalRebuildsTheLink) {
+    // A port number no adapter has on this machine: the opens fail, the rules still run.
+    shell->SetUsbLookup([] { return std::vector<int>{250}; });
+    shell->Create("");
+    EXPECT_EQ(config.Protocol().CommunicationLayer(), TProtocolSettings::Usb);
+    EXPECT_EQ(config.Protocol().UsbSettings().UsbPort(), 250);
+    shell->Show();
+    EXPECT_EQ(host.StatusTexts[1], "USB open error");
+    EXPECT_EQ(host.PanelText, "ERROR USB");
+    EXPECT_EQ(shell->Protocol()->DefaultTimeout(), 200);
+
+    TComMedium* medium = shell->Medium();
+    shell->UsbRemoval({250});  // still there
+    EXPECT_EQ(shell->Medium(), medium);
+    shell->UsbRemoval({});
+    EXPECT_NE(shell->Medium(), medium);
+    medium = shell->Medium();
+    shell->UsbArrival();  // no link open: built again
+    EXPECT_NE(shell->Medium(), medium);
+    EXPECT_EQ(host.Beeps, 3);
+    shell->ToggleOffline();
+    medium = shell->Medium();
+    shell->UsbArrival();  // off-line: only the beep
+    EXPECT_EQ(shell->Medium(), medium);
+    EXPECT_EQ(host.Beeps, 4);
+}
+
 TEST_F(ShellFixture, StartingOffLineOpensNothingAndClosesAtOnce) {
     config.Application().SetCommunicationOffline(true);
     shell->Create("");
