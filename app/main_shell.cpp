@@ -159,7 +159,7 @@ void TMainShell::Create(const std::string& projectDirectory) {
 }
 
 void TMainShell::Show() {
-    if (!Created_) return;
+    if (!Usable()) return;
     Mediator_.SetDevice(Live_.get());
     Host_.SelectPage(ptFront);
     ActiveTag_ = ptFront;
@@ -302,7 +302,7 @@ void TMainShell::ResumeTimer() {
 }
 
 void TMainShell::ToggleOffline() {
-    if (!Created_ || (ScanInProgress_ && ActiveTag_ == ptConfig)) return;
+    if (!Usable() || (ScanInProgress_ && ActiveTag_ == ptConfig)) return;
     Host_.SetOfflineAction(Online() ? "On-Line " : "Off-Line ", !Online(), false);
     PauseTimer();
     const bool offline = !Config_.Application().CommunicationOffline();
@@ -337,7 +337,7 @@ void TMainShell::DeviceChangedSteps() {
 }
 
 void TMainShell::DeviceIdChanged() {
-    if (!Created_) return;
+    if (!Usable()) return;
     if (Live_->IdCode() != 0) {
         ForceDiscovery();
     } else {
@@ -346,11 +346,11 @@ void TMainShell::DeviceIdChanged() {
 }
 
 void TMainShell::ForceDiscovery() {
-    if (Created_) Worker_->RequestDiscovery(true);
+    if (Usable()) Worker_->RequestDiscovery(true);
 }
 
 void TMainShell::Tick() {
-    if (!Created_) return;
+    if (!Usable()) return;
     if (PauseRequested_) {
         PauseRequested_ = false;
         Host_.StopTimer();
@@ -396,7 +396,7 @@ void TMainShell::SetAutoFileHooks(int tag, std::function<void()> load, std::func
 }
 
 bool TMainShell::PageChanging() {
-    if (!Created_) return true;
+    if (!Usable()) return true;
     AutoSave(ActiveTag_);
     return true;
 }
@@ -414,7 +414,7 @@ bool TMainShell::AskResultsUpload() {
 }
 
 void TMainShell::PageChanged() {
-    if (!Created_ || InPageChange_) return;
+    if (!Usable() || InPageChange_) return;
     InPageChange_ = true;
     const int tag = Host_.ActivePageTag();
     ActiveTag_ = tag;
@@ -471,7 +471,7 @@ TLinkChoice TMainShell::LinkChoice() const {
 }
 
 void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
-    if (!Created_) return;
+    if (!Usable()) return;
     TProtocolSettings& p = Config_.Protocol();
     const TLinkChoice was = LinkChoice();
     const bool rebuild = c.Layer != was.Layer || c.ComPort != was.ComPort || c.Baudrate != was.Baudrate ||
@@ -513,7 +513,7 @@ void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
 
 void TMainShell::UsbArrival() {
     Host_.Beep();
-    if (!Created_ || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb || LinkOpen()) return;
+    if (!Usable() || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb || LinkOpen()) return;
     PauseTimer();
     RebuildLink();
     Connect();
@@ -524,7 +524,7 @@ void TMainShell::UsbArrival() {
 
 void TMainShell::UsbRemoval(const std::vector<int>& present) {
     Host_.Beep();
-    if (!Created_ || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb) return;
+    if (!Usable() || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb) return;
     const int port = Config_.Protocol().UsbSettings().UsbPort();
     if (std::find(present.begin(), present.end(), port) != present.end()) return;
     PauseTimer();

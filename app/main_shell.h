@@ -143,6 +143,8 @@ class TMainShell {
     int Countdown() const { return Countdown_; }
 
   private:
+    // Created and not closed: events posted before a close may still arrive after it.
+    bool Usable() const { return Created_ && !ShutDown_; }
     void BuildLink();
     bool Connect();
     void PauseLink();

@@ -58,8 +58,11 @@ struct ShellFixture : ::testing::Test {
         shell = std::make_unique<TMainShell>(host, invoker, config, *directories);
         shell->SetUsbLookup([] { return std::vector<int>{}; });
         host.Post = [this](std::function<void()> work) { invoker.Post(std::move(work)); };
-        host.OnPageChange = [this] { shell->PageChanged(); };
-        host.OnDeviceIdChanged = [this] { shell->DeviceIdChanged(); };
+        // Posted messages may still be queued while the shell goes: they reach it as the
+        // window's would, through the object itself.
+        TMainShell* live = shell.get();
+        host.OnPageChange = [live] { live->PageChanged(); };
+        host.OnDeviceIdChanged = [live] { live->DeviceIdChanged(); };
     }
     void TearDown() override {
         shell.reset();
