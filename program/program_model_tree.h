@@ -24,6 +24,10 @@ class TPmcTask : public TProgramModelCollection {
     // new block of the kind the step starts. No events.
     void AddStep(const TProgramStep& step);
     void EndBuilding() { Current_ = nullptr; }
+    void Clear() override {
+        Current_ = nullptr;
+        TProgramModelCollection::Clear();
+    }
 
     // 1 + the steps of the blocks before `block` (hidden markers included).
     int StartNumberOf(const TPmCodeBlock& block) const;
