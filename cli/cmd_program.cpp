@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The "program" and "recipe" subcommands: a stored program's task files and its recipe
-// files shown and converted to the current file versions. They work on folders alone and
-// need no controller.
+// files shown and converted to the current file versions, and two programs compared block
+// by block. They work on folders alone and need no controller.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -16,9 +16,11 @@
 #include "device/catalogue/param_formatters.h"
 #include "device/catalogue/text_param.h"
 #include "device/fixed_point_text.h"
+#include "program/pm_model.h"
 #include "program/program_block.h"
 #include "program/program_document.h"
 #include "program/program_file.h"
+#include "program/program_model_helper.h"
 #include "program/recipe_document.h"
 #include "program/recipe_slots.h"
 
@@ -188,6 +190,33 @@ void RunProgramConvert(CliContext& ctx, const std::string& dir, const std::strin
     });
 }
 
+// A stored program's task files as a document; a folder without any is refused.
+void ReadProgramFolder(const std::string& dir, TZimraProgram& document) {
+    document.SetTaskCount(kProgramTaskFiles);
+    if (document.LoadFromDir(Prefix(dir)) == 0)
+        throw std::runtime_error(NoFiles("task files (TR-<task>-1.PRG)", dir));
+}
+
+void RunProgramDiff(CliContext& ctx, const std::string& storedDir, const std::string& readDir) {
+    Guarded(ctx, "program diff", [&] {
+        TZimraProgram storedDoc;
+        TZimraProgram readDoc;
+        ReadProgramFolder(storedDir, storedDoc);
+        ReadProgramFolder(readDir, readDoc);
+        // Both models are built from their documents as a program read from a controller
+        // is: the comparison sees the blocks the Program Builder would.
+        TPmModel stored;
+        TPmModel read;
+        TProgramModelHelper helper;
+        helper.Load("", stored, storedDoc);
+        helper.Load("", read, readDoc);
+        std::vector<std::string> log;
+        const bool same = stored.Program().Compare(read.Program(), log);
+        for (const std::string& line : log) std::printf("%s\n", line.c_str());
+        if (!same) ctx.ExitCode = 1;
+    });
+}
+
 // The recipe item each value of a task's recipe file belongs to, from the program's
 // recipe masks; empty when the folder holds no task file for it.
 std::vector<TZimraRecipeItem> ItemsOfTask(const std::string& dir, int task, TModuleArray& steps) {
@@ -294,8 +323,8 @@ struct ProgramOptions {
 void AddProgramCommands(CLI::App& app, CliContext& ctx) {
     auto o = std::make_shared<ProgramOptions>();
 
-    auto* program =
-        app.add_subcommand("program", "Show and convert a stored program's task files (no controller)");
+    auto* program = app.add_subcommand(
+        "program", "Show, convert and compare stored programs' task files (no controller)");
     program->require_subcommand(1);
     program->footer(
         "A program folder holds one file per task, TR-<task>-1.PRG (tasks 1 to 16), in any of the three\n"
@@ -311,6 +340,12 @@ void AddProgramCommands(CLI::App& app, CliContext& ctx) {
     convert->add_option("DIR", o->Dir, "The program folder")->required();
     convert->add_option("OUT", o->Out, "The folder to write (created when missing)")->required();
     convert->callback([&ctx, o] { RunProgramConvert(ctx, o->Dir, o->Out); });
+    auto* diff = program->add_subcommand(
+        "diff", "Compare a program READ from a controller with the STORED one: one line per difference");
+    diff->add_option("STORED", o->Dir, "The stored program's folder")->required();
+    diff->add_option("READ", o->Out, "The folder of the program read back")->required();
+    diff->footer("Exit status 0 when they are the same, 1 when they differ or a file cannot be read.");
+    diff->callback([&ctx, o] { RunProgramDiff(ctx, o->Dir, o->Out); });
 
     auto* recipe = app.add_subcommand("recipe", "Show and convert a stored recipe's files (no controller)");
     recipe->require_subcommand(1);

@@ -30,18 +30,32 @@ bool TZimraProgramBlock::InsertStep(int index, int mode, const TProgramStep& ste
     if (index < 0) return false;
     if (OnCanInsert && !OnCanInsert(*this, step)) return false;
     const int at = std::min(index, Count());
-    ShiftJumpTargets(Steps_, FirstNumber_, {TStepEdit::Kind::Insert, FirstNumber_ - 1 + at, mode});
+    const TStepEdit edit{TStepEdit::Kind::Insert, FirstNumber_ - 1 + at, mode};
+    ShiftJumpTargets(Steps_, FirstNumber_, edit);
     Steps_.insert(Steps_.begin() + at, step);
+    if (OnStepEdit) OnStepEdit(*this, edit);
     Changed();
     return true;
 }
 
 bool TZimraProgramBlock::DeleteStep(int index) {
     if (index < 0 || index >= Count()) return false;
-    ShiftJumpTargets(Steps_, FirstNumber_, {TStepEdit::Kind::Delete, FirstNumber_ - 1 + index, 0});
+    const TStepEdit edit{TStepEdit::Kind::Delete, FirstNumber_ - 1 + index, 0};
+    ShiftJumpTargets(Steps_, FirstNumber_, edit);
     Steps_.erase(Steps_.begin() + index);
+    if (OnStepEdit) OnStepEdit(*this, edit);
     Changed();
     return true;
+}
+
+void TZimraProgramBlock::InsertStepAsIs(int index, const TProgramStep& step) {
+    if (index < 0 || index > Count()) return;
+    Steps_.insert(Steps_.begin() + index, step);
+}
+
+void TZimraProgramBlock::EraseStepAsIs(int index) {
+    if (index < 0 || index >= Count()) return;
+    Steps_.erase(Steps_.begin() + index);
 }
 
 void TZimraProgramBlock::FollowTaskEdit(const TStepEdit& edit, bool behindEditedBlock) {

@@ -40,6 +40,10 @@ class TZimraProgramBlock : public TZimraProgramStreamer {
     bool ReplaceStep(int i, const TProgramStep& step);
     // Appends, copies and clears without events or renumbering (building a block).
     void AppendStep(const TProgramStep& step) { Steps_.push_back(step); }
+    // Puts in or takes out a step as it stands: no events, no renumbering (a block's
+    // markers, which keep their numbers while hidden). Out of range: nothing happens.
+    void InsertStepAsIs(int index, const TProgramStep& step);
+    void EraseStepAsIs(int index);
     void Assign(const TZimraProgramBlock& other) { Steps_ = other.Steps_; }
     void ClearSteps() { Steps_.clear(); }
 
@@ -76,6 +80,9 @@ class TZimraProgramBlock : public TZimraProgramStreamer {
     TJumpLabelList& Labels() { return Labels_; }
     const TJumpLabelList& Labels() const { return Labels_; }
 
+    // After an insert or delete through InsertStep or DeleteStep, before OnChange: the edit
+    // in task positions, for the owner to apply to the task's other blocks.
+    std::function<void(TZimraProgramBlock&, const TStepEdit&)> OnStepEdit;
     // After an edit through InsertStep, DeleteStep or ReplaceStep. An exception it throws
     // is caught and its message passed to OnMessage.
     std::function<void(TZimraProgramBlock&)> OnChange;

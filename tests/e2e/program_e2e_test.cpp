@@ -115,5 +115,86 @@ TEST(ProgramCli, FailuresExitWithOneLine) {
     EXPECT_FALSE(fs::exists(dir.Path() / "out"));  // nothing written after a refusal
 }
 
+// A task file of the current version from its steps, each with its catalogue's
+// parameter count.
+std::string Version03(const std::vector<TProgramStep>& steps) {
+    LeBytes prg;
+    prg.Text("Version 03", 11).Zeros(20).U32(static_cast<uint32_t>(steps.size()));
+    for (const auto& s : steps) PutStep183(prg, s);
+    return prg.Str();
+}
+
+TProgramStep Step(uint16_t id, int16_t count, int param = 0, int32_t value = 0,
+                  const std::string& comment = {}) {
+    TProgramStep s;
+    s.ModuleId = id;
+    s.ParamCount = count;
+    s.Params[static_cast<size_t>(param)] = value;
+    s.Comment = comment;
+    return s;
+}
+
+TEST(ProgramCli, DiffPrintsTheDifferencesOfAReadProgram) {
+    TempFolder dir("cli-program-diff");
+    const fs::path stored = dir.Path() / "stored";
+    const fs::path same = dir.Path() / "same";
+    const fs::path read = dir.Path() / "read";
+    for (const auto& d : {stored, same, read}) fs::create_directories(d);
+    // Task 1: the function block "Fill" and a code block; task 3: a timer.
+    const std::vector<TProgramStep> task1 = {Step(77, 3, 2, 0, "Fill"), Step(4, 16), Step(78, 2),
+                                             Step(3, 7, 3, 100), Step(2, 11, 3, 201)};
+    WriteBytes(stored / "TR-1-1.PRG", Version03(task1));
+    WriteBytes(stored / "TR-3-1.PRG", Version03({Step(3, 7)}));
+    // Read back: no comments, and a task file of its own for every task.
+    std::vector<TProgramStep> readTask1 = task1;
+    readTask1[0].Comment.clear();
+    WriteBytes(same / "TR-1-1.PRG", Version03(readTask1));
+    WriteBytes(same / "TR-3-1.PRG", Version03({Step(3, 7)}));
+    WriteBytes(same / "TR-2-1.PRG", Version03({}));
+    readTask1[0].Params[2] = 1;
+    readTask1[3].Params[3] = 250;
+    readTask1[4].RecipeMask = 2;
+    WriteBytes(read / "TR-1-1.PRG", Version03(readTask1));
+    WriteBytes(read / "TR-3-1.PRG", Version03({Step(3, 7), Step(0, 2)}));
+
+    const auto equal = RunCli({"program", "diff", stored.string(), same.string()});
+    EXPECT_EQ(equal.ExitCode, 0) << equal.Err;
+    EXPECT_EQ(equal.Out, "");
+    EXPECT_EQ(equal.Err, "");
+
+    const auto differ = RunCli({"program", "diff", stored.string(), read.string()});
+    EXPECT_EQ(differ.ExitCode, 1);
+    EXPECT_EQ(differ.Out,
+              "      Fill, Line 0, Module   FB BEGIN, Parameter Enable differs read:1, stored:0\n"
+              "Code Block 1, Line 0, Module      TIMER, Parameter Delay On differs read:250, stored:100\n"
+              "Code Block 1, line 1, different number of recipe parameters\n"
+              "Task 3, block Code Block 2, nr of modules differs, read:2, stored:1\n");
+    EXPECT_EQ(differ.Err, "");
+
+    // A corrupt or missing program: one line, status 1; a missing folder name: usage.
+    WriteBytes(same / "TR-4-1.PRG", "Version 03");
+    struct Case {
+        std::vector<std::string> Args;
+        int Exit;
+        std::string Err;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"program", "diff", stored.string(), same.string()},
+              1,
+              "ryvorn-cli: program diff: " + (same / "TR-4-1.PRG").string() + ": "},
+             {{"program", "diff", (dir.Path() / "none").string(), stored.string()},
+              1,
+              "ryvorn-cli: program diff: no task files (TR-<task>-1.PRG) in " +
+                  (dir.Path() / "none").string()},
+             {{"program", "diff", stored.string()}, 2, "ryvorn-cli: "},
+         }) {
+        const auto r = RunCli(c.Args);
+        EXPECT_EQ(r.ExitCode, c.Exit) << r.Err;
+        EXPECT_EQ(r.Err.rfind(c.Err, 0), 0u) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
 }  // namespace
 }  // namespace ryvorn::testing
