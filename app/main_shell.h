@@ -74,7 +74,8 @@ class TMainShell {
     // the layer, a port or the baud rate changed.
     void ApplyLinkChoice(const TLinkChoice& choice);
     void UsbArrival();
-    void UsbRemoval(const std::vector<int>& presentUsbPorts);
+    // Looks the adapters up again itself.
+    void UsbRemoval();
 
     // "Load Project" (after the window asked) and "Save Project": the mediator's message.
     std::string LoadProject();
