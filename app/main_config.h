@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ryvorn {
 
 class TIniFile;
+
+// The settings file's directory could not be made ("Could not create config directory %s").
+class TConfigError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 // One section of Config.ini. Write comes before Read, as the sections are listed.
 class TConfigSettings {
@@ -200,7 +207,9 @@ class TUpdateSettings : public TConfigSettings {
     std::vector<std::string> Devices_;
 };
 
-// "Directories": listed with the sections, holds no keys.
+// "Directories": listed with the sections, holds no keys. It writes nothing, so the file has
+// no "Directories" header at all: a profile write brings a section into being with its first
+// key, and a header without keys would only be noise for the reader.
 class TDirectorySettings : public TConfigSettings {
   public:
     TDirectorySettings() : TConfigSettings("Directories") {}
@@ -222,6 +231,8 @@ class TMainConfig {
   public:
     TMainConfig();
     ~TMainConfig();
+    TMainConfig(const TMainConfig&) = delete;  // the sections' message hooks point back here
+    TMainConfig& operator=(const TMainConfig&) = delete;
 
     // Creates the file's directory when missing (else throws "Could not create config
     // directory %s"); reads only a ".ini" file. A section that cannot be read reports
@@ -230,6 +241,10 @@ class TMainConfig {
     void Load(const std::string& fileName);
     // Writes every section in order, atomically; throws when the file cannot be written.
     void Save(const std::string& fileName) const;
+    // What Load and Save do once the file is read or before it is written: every section
+    // in file order (fileName names the source in the messages).
+    void ReadFrom(const TIniFile& ini, const std::string& fileName);
+    void WriteTo(TIniFile& ini) const;
 
     TApplicationSettings& Application() { return Application_; }
     TDevicesSettings& Devices() { return Devices_; }
@@ -241,6 +256,10 @@ class TMainConfig {
     const TApplicationSettings& Application() const { return Application_; }
     const TDevicesSettings& Devices() const { return Devices_; }
     const TProtocolSettings& Protocol() const { return Protocol_; }
+    const TKestBuilderSettings& KestBuilder() const { return KestBuilder_; }
+    const TUpdateSettings& Update() const { return Update_; }
+    const TProjectExportSettings& ProjectExport() const { return ProjectExport_; }
+    const TDirectorySettings& Directories() const { return Directories_; }
 
     // The address a device object is given on the current layer: the serial address
     // (serial), the IPv4 address as a number (UDP), 0 (USB).

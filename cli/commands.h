@@ -27,5 +27,6 @@ void AddLabelsCommands(CLI::App& app, CliContext& ctx);
 void AddLayoutCommands(CLI::App& app, CliContext& ctx);
 void AddPortsCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app, CliContext& ctx);
+void AddSettingsCommand(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

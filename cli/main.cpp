@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     AddLayoutCommands(app, ctx);
     AddPortsCommand(app);
     AddSearchCommand(app, ctx);
+    AddSettingsCommand(app, ctx);
 
     try {
         app.parse(argc, argv);

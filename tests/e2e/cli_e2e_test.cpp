@@ -5,6 +5,8 @@
 #include <signal.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "link/dle_frame.h"
@@ -364,6 +366,37 @@ TEST_F(CliE2E, PortsListsANamedPtyUnderItsNumber) {
     r = testing::Run({CliProgram(), "ports"}, 20s, environment);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Out.find("COM250  " + pty), std::string::npos) << r.Out;
+}
+
+// The settings as the desktop application reads them from RYVORN_HOME's Config.ini:
+// defaults filled in, a bad value replaced, the project data directory of the UDP port;
+// nothing is created where there is no file.
+TEST(CliSettings, ShowsTheSettingsFileWithItsDefaults) {
+    std::string home = (std::filesystem::temp_directory_path() / "ryvorn-settings-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(home.data()), nullptr);
+    std::filesystem::create_directories(home + "/Config");
+    std::ofstream(home + "/Config/Config.ini")
+        << "[udp communication]\nremote port = 7000\n[Protocol common]\nCommunication layer=1\n"
+           "[Devices]\nSerial Address=300\n[Firmware-update]\nDevice Count=2\nDevice 1=A\n";
+    auto r = testing::Run({CliProgram(), "settings", "show", "--json"}, 20s, {"RYVORN_HOME=" + home});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(JsonCheck::Valid(r.Out)) << r.Out;
+    EXPECT_NE(r.Out.find(R"("exists": true, "device_address": 167838209, "project_data_directory": ")" +
+                         home + R"(/Program Data_7000/")"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_NE(r.Out.find(R"("Devices": {"Serial Address": "0", "IP Address": "10.1.2.1"})"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Err, "ryvorn-cli: Error reading device config, device 2 not found\n");
+
+    r = testing::Run({CliProgram(), "settings", "show"}, 20s, {"RYVORN_HOME=" + home + "/none"});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("(missing: defaults)\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("\n[UDP Communication]\nRemote port=6768\nLocal port=0\n"), std::string::npos)
+        << r.Out;
+    EXPECT_FALSE(std::filesystem::exists(home + "/none"));
+    std::filesystem::remove_all(home);
 }
 
 }  // namespace
