@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <vector>
@@ -28,6 +31,18 @@ std::string SimulateDirectory() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
                .filePath(QStringLiteral("zimra/ryvorn/2.0/simulate"))
                .toStdString();
+}
+
+// The executable directory holds the settings and the project data, as the tool has always
+// kept them; an installed program's directory (/usr/bin) is not writable, so there the
+// user's own data folder takes its place. RYVORN_HOME names one explicitly.
+std::string BaseDirectory(bool simulated) {
+    if (simulated) return SimulateDirectory();
+    const std::string executable = ExecutableDirectory();
+    if (std::getenv("RYVORN_HOME") || ::access(executable.c_str(), W_OK) == 0) return executable;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("zimra/ryvorn/2.0"))
+        .toStdString();
 }
 
 int Fail(const QString& text) {
@@ -55,8 +70,12 @@ int main(int argc, char* argv[]) {
                                 QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
                                                "0617) or KEY=HEX settings separated by commas."),
                                 QStringLiteral("IDENTITY"));
+    QCommandLineOption quitWhenIdentified(
+        QStringLiteral("quit-when-identified"),
+        QStringLiteral("Print the identified controller's caption on stderr and quit (checks of an installation)."));
     parser.addOption(simulate);
     parser.addOption(identity);
+    parser.addOption(quitWhenIdentified);
     parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("The project directory (optional)."),
                                  QStringLiteral("[PROJECT]"));
     parser.process(app);
@@ -70,7 +89,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string projectDirectory = positional.isEmpty() ? std::string() : positional.front().toStdString();
 
-    TDirectories directories(parser.isSet(simulate) ? SimulateDirectory() : ExecutableDirectory());
+    TDirectories directories(BaseDirectory(parser.isSet(simulate)));
     TSingleInstance instance(TSingleInstance::KeyFor(QStringLiteral("ryvorn"),
                                                      QString::fromStdString(directories.ConfigDirectory())));
     if (!instance.Acquire()) {
@@ -121,6 +140,15 @@ int main(int argc, char* argv[]) {
     window.AddStartupMessages(messages);
     window.Start(projectDirectory);
     if (!parser.isSet(simulate)) window.WatchUsbAdapters();
+    if (parser.isSet(quitWhenIdentified)) {
+        // The caption changes from the design-time one once the controller is identified.
+        const QString designCaption = window.windowTitle();
+        QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&window, designCaption](const QString& t) {
+            if (t == designCaption) return;
+            std::fprintf(stderr, "identified: %s\n", qPrintable(t));
+            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        });
+    }
     window.show();
     return app.exec();
 }

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -15,7 +17,12 @@
 #include <memory>
 #include <string>
 
+#include "app/directories.h"
+#include "app/main_config.h"
+#include "app/ui/main_window.h"
+#include "app/ui/simulated_controller.h"
 #include "device/ui/ox_search_list.h"
+#include "device/ui/qt_main_thread_invoker.h"
 #include "link/ui/comport_setup.h"
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
@@ -65,12 +72,39 @@ std::unique_ptr<QWidget> SearchList() {
     return dialog;
 }
 
+// The main window connected to a simulated controller, once it has identified the
+// controller, run the discovery and shown the System line.
+std::unique_ptr<QWidget> MainWindow() {
+    static TSimulatedController simulator;
+    static QTemporaryDir home;
+    static TMainConfig config;
+    static TDirectories directories(home.path().toStdString());
+    static TQtMainThreadInvoker invoker;
+    QString error;
+    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
+    config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
+    config.Devices().SetIpAddress(simulator.Host().toStdString());
+    config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
+    directories.CreateStandardDirectories(config);
+    auto window = std::make_unique<TfrmMainExt>(config, directories, invoker);
+    window->resize(1000, 640);
+    window->Start("");
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive")); },
+                         30000)) {
+        std::fprintf(stderr, "ui_screenshots: the main window never showed the controller\n");
+    }
+    QTest::qWait(1000);  // the discovery's report lines
+    return window;
+}
+
 const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows() {
     static const std::map<std::string, std::function<std::unique_ptr<QWidget>()>> windows{
         {"link-settings", [] { return LinkSettings(0, 6768); }},
         // Ports away from the defaults, so the port panel is enabled.
         {"link-settings-ethernet", [] { return LinkSettings(1, 6770); }},
         {"search-list", SearchList},
+        {"main-window", MainWindow},
     };
     return windows;
 }
