@@ -28,5 +28,6 @@ void AddLayoutCommands(CLI::App& app, CliContext& ctx);
 void AddPortsCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app, CliContext& ctx);
 void AddSettingsCommand(CLI::App& app, CliContext& ctx);
+void AddProgramCommands(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

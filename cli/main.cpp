@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     AddPortsCommand(app);
     AddSearchCommand(app, ctx);
     AddSettingsCommand(app, ctx);
+    AddProgramCommands(app, ctx);
 
     try {
         app.parse(argc, argv);
