@@ -6,14 +6,26 @@
 // TMainWindowHost. The desktop window forwards its events (timer, tab changes, actions,
 // posted messages) here; tests drive it with a fake host against the simulated controller.
 //
-// Sketch of the interface the window is written against; the implementation may add to it.
+// Threads: every public member runs on the main thread. The module, device and worker
+// events arrive on the worker; their handlers only move request flags and copy values,
+// and reach the window through the worker's Synchronize (they wait for the main thread).
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/device_view_mediator.h"
 #include "app/main_window_host.h"
+#include "app/report_memo.h"
+#include "app/shell_texts.h"
+#include "device/module_availability.h"
+#include "device/module_slots.h"
 
 namespace ryvorn {
 
@@ -22,7 +34,10 @@ class TDirectories;
 class TMainThreadInvoker;
 class TOxSbcDevice;
 class TSbcThread;
-class TDeviceViewMediator;
+class TOxModule;
+class TOXProt;
+class TComMedium;
+class TEncrypt;
 
 // The link values the "Communication" dialog shows and returns.
 struct TLinkChoice {
@@ -45,13 +60,31 @@ struct TActionState {
 
 class TMainShell {
   public:
+    // The serial port numbers of the controllers' USB adapters that are present now.
+    using TUsbLookup = std::function<std::vector<int>()>;
+    // A page's part of a module's update, on the main thread: the function code, and
+    // whether the operation succeeded.
+    using TPageHook = std::function<void(uint8_t function, bool ok)>;
+
+    // How long a stop of the worker or the protocol thread waits before it gives up on
+    // the thread: the grace time; each thread then allows its own bound for the request
+    // still on the line.
+    static constexpr auto StopGrace = std::chrono::milliseconds(1000);
+    // How long a pause of the protocol thread may wait for a request on the line.
+    static constexpr auto ProtocolPauseBound = std::chrono::milliseconds(5000);
+
     TMainShell(TMainWindowHost& host, TMainThreadInvoker& invoker, TMainConfig& config,
                TDirectories& directories);
     ~TMainShell();
+    TMainShell(const TMainShell&) = delete;
+    TMainShell& operator=(const TMainShell&) = delete;
 
-    // Start-up after the settings were read: USB look-up, link, protocol thread, devices,
-    // mediator, module handlers, worker. projectDirectory: the first command-line
-    // parameter, empty when none.
+    // Replaces the look-up of USB adapters (the present ports through udev); before Create.
+    void SetUsbLookup(TUsbLookup lookup) { UsbLookup_ = std::move(lookup); }
+
+    // Start-up after the settings were read and the directories created: USB look-up,
+    // link, protocol thread, devices, mediator, module handlers, worker. projectDirectory:
+    // the first command-line parameter, empty when none (reported either way).
     void Create(const std::string& projectDirectory);
     // Showing the window: views get the device, first page, and on-line unless the
     // settings say off-line; then the timer runs.
@@ -68,6 +101,9 @@ class TMainShell {
     void PageChanged();      // after a tab change, and on PostPageChange
     void DeviceIdChanged();  // on PostDeviceIdChanged
     void ForceDiscovery();
+    // A page action ("I/0", "Labels", ...): shows its tab and selects it; false when the
+    // action is not a page action or not enabled.
+    bool PageAction(const std::string& action);
 
     TLinkChoice LinkChoice() const;
     // The "Communication" dialog accepted: stores the values and rebuilds the link when
@@ -89,6 +125,113 @@ class TMainShell {
     TSbcThread& Worker();
     TDeviceViewMediator& Mediator();
     std::string ProjectDataDirectory() const;
+
+    // What the pages of later issues plug in. Set before Show.
+    void SetPageHook(TModuleSlot slot, TPageHook hook);
+    // The front page: a controller identified shows its display, else "not connected".
+    void SetFrontPanelHook(std::function<void(bool identified)> hook) { FrontPanelHook_ = std::move(hook); }
+    // The files a page loads and saves by itself when "Auto load"/"Auto save" is set.
+    void SetAutoFileHooks(int tag, std::function<void()> load, std::function<void()> save);
+
+    // The state the window draws and tests look at.
+    const TModuleAvailability& Availability() const { return Availability_; }
+    const TDeviceStatus& StatusPanel() const { return Status_; }
+    const TReportMemo& Memo() const { return Memo_; }
+    TOXProt* Protocol() const { return Prot_.get(); }
+    TComMedium* Medium() const { return Medium_.get(); }
+    bool LinkOpen() const;
+    bool ScanInProgress() const { return ScanInProgress_; }
+    int Countdown() const { return Countdown_; }
+
+  private:
+    // Created and not closed: events posted before a close may still arrive after it.
+    bool Usable() const { return Created_ && !ShutDown_; }
+    void BuildLink();
+    bool Connect();
+    void PauseLink();
+    void TearDown();
+    // Pause, tear down, build and attach: the worker stays paused, the link closed.
+    void RebuildLink();
+    void SetDeviceAddresses();
+    void DeviceChangedSteps();
+    void PauseTimer();
+    void ResumeTimer();
+    void UpdateStatusPanel();
+    void AutoSave(int tag);
+    void AutoLoad(int tag);
+    bool AskResultsUpload();
+    void Shutdown();
+
+    // Hand-over from the handlers: on the main thread at once, else through the worker.
+    void ToMain(const std::function<void()>& work);
+    void Report(const std::string& line);
+    void Dialog(TMainWindowHost::TDialogKind kind, const std::string& text, unsigned buttons);
+    void ToPage(TModuleSlot slot, uint8_t function, bool ok);
+    // The report line of a failed operation; true when it failed.
+    bool ReportFailure(TModuleSlot slot, TOxModule& module, uint8_t function);
+
+    void HookHandlers();
+    void OnSysInterface(TOxModule& module, uint8_t function);
+    void OnUserInterface(TOxModule& module, uint8_t function);
+    void OnIo(TOxModule& module, uint8_t function);
+    void OnIndicator(TOxModule& module, uint8_t function);
+    void OnExtRegister(TOxModule& module, uint8_t function);
+    void OnInterpreter(TOxModule& module, uint8_t function);
+    void OnLabel(TOxModule& module, uint8_t function);
+    void OnLink(TOxModule& module, uint8_t function);
+    void OnResult(TOxModule& module, uint8_t function);
+    void OnProgram(TOxModule& module, uint8_t function);
+    void OnRecipe(TOxModule& module, uint8_t function);
+    void OnPrinter(TOxModule& module, uint8_t function);
+    void OnClock(TOxModule& module, uint8_t function);
+    void OnEncryption(TOxModule& module, uint8_t function);
+
+    TMainWindowHost& Host_;
+    TMainThreadInvoker& Invoker_;
+    TMainConfig& Config_;
+    TDirectories& Directories_;
+    TUsbLookup UsbLookup_;
+
+    // The link: the transport of the layer, and the protocol thread that owns the frame
+    // protocol on it. The protocol thread lives as long as the devices that point at it;
+    // a rebuild attaches a new frame protocol to it.
+    std::unique_ptr<TComMedium> Medium_;
+    std::unique_ptr<TOXProt> Prot_;
+    int LinkLayer_ = -1;  // the layer the link was built for
+    std::unique_ptr<TOxSbcDevice> Live_;
+    std::unique_ptr<TOxSbcDevice> Resource_;
+    std::unique_ptr<TOxSbcDevice> Scan_;
+    std::unique_ptr<TEncrypt> Encrypt_;
+    std::unique_ptr<TSbcThread> Worker_;
+    TDeviceViewMediator Mediator_;
+    TReportMemo Memo_;
+    TDeviceStatus Status_;
+    TModuleAvailability Availability_{};
+
+    std::atomic<int> Countdown_{10};
+    std::atomic<bool> PauseRequested_{false};
+    std::atomic<bool> ScanInProgress_{false};
+    std::atomic<bool> DisplayResourcesPending_{false};
+    std::atomic<int> ActiveTag_{0};  // the handlers on the worker look at it
+    int LastDisplayId_ = -1;
+    int PreviousTag_ = -1;
+    bool InPageChange_ = false;
+    bool ResultsAsked_ = false;  // "Don't show me again." ticked
+    bool ResultsAnswer_ = false;
+    bool Created_ = false;
+    bool ShutDown_ = false;
+
+    // The worker's own bookkeeping of the paged queries.
+    uint16_t IndicatorFirst_ = 0;
+    uint16_t ExtRegisterFirst_ = 0;
+    uint8_t InformationTask_ = 0;
+    uint8_t QueriedTask_ = 0;
+    bool SingleTaskQuery_ = false;
+    uint32_t AnsweredSelects_ = 0;
+
+    std::array<TPageHook, ModuleSlotCount> PageHooks_;
+    std::function<void(bool)> FrontPanelHook_;
+    std::map<int, std::pair<std::function<void()>, std::function<void()>>> AutoFiles_;
 };
 
 }  // namespace ryvorn

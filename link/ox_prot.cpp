@@ -23,6 +23,18 @@ TOXProt::~TOXProt() {
     if (Protocol_) Protocol_->Close();
 }
 
+bool TOXProt::ReplaceProtocol(std::unique_ptr<TBaseProtocol>& protocol) {
+    if (Running_) return false;
+    if (Thread_.joinable()) Thread_.join();
+    if (Protocol_) Protocol_->Close();
+    std::swap(Protocol_, protocol);
+    if (Protocol_) {
+        Protocol_->SetTimeout(100);
+        Protocol_->SetOwner(this);
+    }
+    return true;
+}
+
 bool TOXProt::LinkOpen() const { return Protocol_ && Protocol_->IsOpen(); }
 
 bool TOXProt::Start() {

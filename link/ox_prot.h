@@ -53,6 +53,10 @@ class TOXProt {
     // object.
     bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
     bool Running() const { return Running_; }
+    // Attaches another frame protocol (the link rebuilt for another layer or port), only
+    // while the thread does not run: on success `protocol` holds the previous one, closed,
+    // for the caller to free before its transport. False (nothing changed) while it runs.
+    bool ReplaceProtocol(std::unique_ptr<TBaseProtocol>& protocol);
 
     // Queues the request; returns the completion event to wait on, or nullptr when
     // the thread does not run (the request is then not queued).
