@@ -7,12 +7,9 @@ namespace {
 
 QString BackgroundOf(TDeviceStatusPanel::TPanelState state) {
     switch (state) {
-    case TDeviceStatusPanel::TPanelState::Active:
-        return QStringLiteral("#ffff00");
-    case TDeviceStatusPanel::TPanelState::Error:
-        return QStringLiteral("#ff0000");
-    case TDeviceStatusPanel::TPanelState::Offline:
-        break;
+        case TDeviceStatusPanel::TPanelState::Active: return QStringLiteral("#ffff00");
+        case TDeviceStatusPanel::TPanelState::Error: return QStringLiteral("#ff0000");
+        case TDeviceStatusPanel::TPanelState::Offline: break;
     }
     return QStringLiteral("#ffffff");
 }

@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include "app/directories.h"
 #include "app/main_config.h"
 #include "app/main_shell.h"
+#include "app/page_table.h"
 #include "app/ui/device_status_panel.h"
 #include "device/sbc_data_view.h"
 #include "device/ui/qt_main_thread_invoker.h"
@@ -38,20 +40,14 @@ namespace ryvorn {
 
 namespace {
 
-constexpr char DesignCaption[] = "Ry Vorn II";
-
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
 QMessageBox::Icon IconOf(TMainWindowHost::TDialogKind kind) {
     switch (kind) {
-    case TMainWindowHost::TDialogKind::Information:
-        return QMessageBox::Information;
-    case TMainWindowHost::TDialogKind::Warning:
-        return QMessageBox::Warning;
-    case TMainWindowHost::TDialogKind::Error:
-        return QMessageBox::Critical;
-    case TMainWindowHost::TDialogKind::Confirmation:
-        return QMessageBox::Question;
+        case TMainWindowHost::TDialogKind::Information: return QMessageBox::Information;
+        case TMainWindowHost::TDialogKind::Warning: return QMessageBox::Warning;
+        case TMainWindowHost::TDialogKind::Error: return QMessageBox::Critical;
+        case TMainWindowHost::TDialogKind::Confirmation: return QMessageBox::Question;
     }
     return QMessageBox::NoIcon;
 }
@@ -155,7 +151,9 @@ void TfrmMainExt::CreateStatusBar() {
     statusBar()->addPermanentWidget(Progress_);
 }
 
-QLabel* TfrmMainExt::StatusLabel(int panel) const { return panel >= 0 && panel < 4 ? Panels_[panel] : nullptr; }
+QLabel* TfrmMainExt::StatusLabel(int panel) const {
+    return panel >= 0 && panel < 4 ? Panels_[panel] : nullptr;
+}
 
 void TfrmMainExt::AddPage(int tag, const QString& caption, QWidget* page, TSbcDataView* view) {
     page->setProperty("pageTag", tag);
@@ -166,6 +164,16 @@ void TfrmMainExt::AddPage(int tag, const QString& caption, QWidget* page, TSbcDa
     const QSignalBlocker quiet(Pages_);
     Pages_->insertTab(at, page, caption);
     if (view) Views_.push_back(view);
+    // The page's action (View menu) shows its tab and selects it.
+    for (const TPageAction& row : PageActions()) {
+        if (row.Tag != tag) continue;
+        const QString name = QString::fromLatin1(row.Action);
+        QAction* action = AddAction(findChild<QMenu*>(QStringLiteral("viewMenu")), name, nullptr);
+        connect(action, &QAction::triggered, this, [this, name] {
+            Shell_->PageAction(name.toStdString());
+            UpdateActions();
+        });
+    }
 }
 
 int TfrmMainExt::TagAt(int index) const {
@@ -192,7 +200,9 @@ void TfrmMainExt::WatchUsbAdapters() {
     Usb_ = std::make_unique<TComponentUSB>(OpenUdevDeviceMonitor());
     // The watcher raises its events on its own thread: they reach the logic on this one.
     Usb_->OnArrival = [this](TComponentUSB&, int) { Invoker_.Post([this] { Shell_->UsbArrival(); }); };
-    Usb_->OnRemoval = [this](TComponentUSB&, int) { Invoker_.Post([this] { Shell_->UsbRemoval(); }); };
+    Usb_->OnRemoval = [this](TComponentUSB&, int) {
+        Invoker_.Post([this] { Shell_->UsbRemoval(Shell_->UsbAdaptersPresent()); });
+    };
     Usb_->Start();
 }
 
@@ -322,7 +332,7 @@ void TfrmMainExt::Relayout() {
 }
 
 TMainWindowHost::TDialogButton TfrmMainExt::ShowMessage(TDialogKind kind, const std::string& text,
-                                                         unsigned buttons) {
+                                                        unsigned buttons) {
     if (MessageHook_) return MessageHook_(kind, text, buttons);
     QMessageBox box(IconOf(kind), windowTitle(), Latin1(text), QMessageBox::NoButton, this);
     const std::pair<unsigned, QMessageBox::StandardButton> map[] = {
@@ -340,7 +350,8 @@ TMainWindowHost::TDialogButton TfrmMainExt::ShowMessage(TDialogKind kind, const 
 
 bool TfrmMainExt::AskWithDontShowAgain(const std::string& text, bool& dontShowAgain) {
     if (MessageHook_) return MessageHook_(TDialogKind::Confirmation, text, Yes | No) == Yes;
-    QMessageBox box(QMessageBox::Question, windowTitle(), Latin1(text), QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox box(QMessageBox::Question, windowTitle(), Latin1(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
     auto* check = new QCheckBox(QStringLiteral("Don't show me again."));
     check->setChecked(dontShowAgain);
     box.setCheckBox(check);
@@ -401,9 +412,9 @@ void TfrmMainExt::ToggleOffline() {
 }
 
 void TfrmMainExt::LoadProject() {
-    const TDialogButton answer =
-        ShowMessage(TDialogKind::Warning, "Load project will possible overwrite your last changes, will you continue?",
-                    Yes | No | Cancel);
+    const TDialogButton answer = ShowMessage(
+        TDialogKind::Warning, "Load project will possible overwrite your last changes, will you continue?",
+        Yes | No | Cancel);
     if (answer != Yes) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string message = Shell_->LoadProject();

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // ryvorn: the desktop application. One window per user and settings; with --simulate it
 // starts a simulated controller on loopback and connects to it, with settings of its own.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +16,7 @@
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "app/main_shell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/simulated_controller.h"
 #include "app/ui/single_instance.h"
@@ -29,8 +30,8 @@ using namespace ryvorn;
 // The simulated controller's settings and project data live apart from the real ones.
 std::string SimulateDirectory() {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-               .filePath(QStringLiteral("zimra/ryvorn/2.0/simulate"))
-               .toStdString();
+        .filePath(QStringLiteral("zimra/ryvorn/2.0/simulate"))
+        .toStdString();
 }
 
 // The executable directory holds the settings and the project data, as the tool has always
@@ -59,24 +60,29 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(RYVORN_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Ry Vorn II: engineering and service tool for weighing and "
-                                                    "batching controllers"));
+    parser.setApplicationDescription(
+        QStringLiteral("Ry Vorn II: engineering and service tool for weighing and "
+                       "batching controllers"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption simulate(QStringLiteral("simulate"),
-                                QStringLiteral("Start a simulated controller on loopback and connect to it over UDP "
-                                               "(settings kept apart from the real ones)."));
-    QCommandLineOption identity(QStringLiteral("identity"),
-                                QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
-                                               "0617) or KEY=HEX settings separated by commas."),
-                                QStringLiteral("IDENTITY"));
+    QCommandLineOption simulate(
+        QStringLiteral("simulate"),
+        QStringLiteral("Start a simulated controller on loopback and connect to it over UDP "
+                       "(settings kept apart from the real ones)."));
+    QCommandLineOption identity(
+        QStringLiteral("identity"),
+        QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
+                       "0617) or KEY=HEX settings separated by commas."),
+        QStringLiteral("IDENTITY"));
     QCommandLineOption quitWhenIdentified(
         QStringLiteral("quit-when-identified"),
-        QStringLiteral("Print the identified controller's caption on stderr and quit (checks of an installation)."));
+        QStringLiteral(
+            "Print the identified controller's caption on stderr and quit (checks of an installation)."));
     parser.addOption(simulate);
     parser.addOption(identity);
     parser.addOption(quitWhenIdentified);
-    parser.addPositionalArgument(QStringLiteral("project"), QStringLiteral("The project directory (optional)."),
+    parser.addPositionalArgument(QStringLiteral("project"),
+                                 QStringLiteral("The project directory (optional)."),
                                  QStringLiteral("[PROJECT]"));
     parser.process(app);
 
@@ -87,7 +93,8 @@ int main(int argc, char* argv[]) {
         !QDir(positional.front()).exists()) {
         simulatedIdentity = positional.takeFirst();
     }
-    const std::string projectDirectory = positional.isEmpty() ? std::string() : positional.front().toStdString();
+    const std::string projectDirectory =
+        positional.isEmpty() ? std::string() : positional.front().toStdString();
 
     TDirectories directories(BaseDirectory(parser.isSet(simulate)));
     TSingleInstance instance(TSingleInstance::KeyFor(QStringLiteral("ryvorn"),
@@ -120,14 +127,11 @@ int main(int argc, char* argv[]) {
         config.Application().SetCommunicationOffline(false);
     }
     config.Application().SetStartedWithParameters(argc > 1);
-    if (!projectDirectory.empty()) {
-        char text[1024];
-        const bool found = directories.SetProjectDirectory(projectDirectory);
-        std::snprintf(text, sizeof text, found ? "Set project directory %s." : "Can not find Project directory %s.",
-                      projectDirectory.c_str());
-        messages.push_back(text);
-    }
-    for (const std::string& problem : directories.CreateStandardDirectories(config)) messages.push_back(problem);
+    // Before the directories are created, which lie in the project directory; the window
+    // reports the choice.
+    if (!projectDirectory.empty()) directories.SetProjectDirectory(projectDirectory);
+    for (const std::string& problem : directories.CreateStandardDirectories(config))
+        messages.push_back(problem);
 
     TQtMainThreadInvoker invoker;
     TfrmMainExt window(config, directories, invoker);
@@ -138,16 +142,19 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     };
     window.AddStartupMessages(messages);
+    // The simulated controller is on UDP: an adapter plugged in must not switch the layer.
+    if (parser.isSet(simulate)) window.Shell().SetUsbLookup([] { return std::vector<int>{}; });
     window.Start(projectDirectory);
     if (!parser.isSet(simulate)) window.WatchUsbAdapters();
     if (parser.isSet(quitWhenIdentified)) {
         // The caption changes from the design-time one once the controller is identified.
         const QString designCaption = window.windowTitle();
-        QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&window, designCaption](const QString& t) {
-            if (t == designCaption) return;
-            std::fprintf(stderr, "identified: %s\n", qPrintable(t));
-            QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
-        });
+        QObject::connect(&window, &QWidget::windowTitleChanged, &window,
+                         [&window, designCaption](const QString& t) {
+                             if (t == designCaption) return;
+                             std::fprintf(stderr, "identified: %s\n", qPrintable(t));
+                             QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+                         });
     }
     window.show();
     return app.exec();

@@ -17,7 +17,8 @@ QString TSimulatedController::Program() {
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ryvorn-sim");
     if (QFileInfo(beside).isExecutable()) return beside;
 #ifdef RYVORN_SIM_BUILD_PATH
-    if (QFileInfo(QStringLiteral(RYVORN_SIM_BUILD_PATH)).isExecutable()) return QStringLiteral(RYVORN_SIM_BUILD_PATH);
+    if (QFileInfo(QStringLiteral(RYVORN_SIM_BUILD_PATH)).isExecutable())
+        return QStringLiteral(RYVORN_SIM_BUILD_PATH);
 #endif
     return QStandardPaths::findExecutable(QStringLiteral("ryvorn-sim"));
 }
@@ -26,7 +27,8 @@ QStringList TSimulatedController::IdentityArguments(const QString& identity) {
     QStringList arguments;
     for (const QString& part : identity.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         arguments << QStringLiteral("--identity")
-                  << (part.contains(QLatin1Char('=')) ? part.trimmed() : QStringLiteral("id=") + part.trimmed());
+                  << (part.contains(QLatin1Char('=')) ? part.trimmed()
+                                                      : QStringLiteral("id=") + part.trimmed());
     }
     return arguments;
 }

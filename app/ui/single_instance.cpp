@@ -26,15 +26,17 @@ QString RuntimeDirectory() {
 QString TSingleInstance::KeyFor(const QString& executableName, const QString& settingsDirectory) {
     // The settings' place is part of the key: the simulated controller's window (settings
     // of its own) and a test's window (a directory of its own) run beside the real one.
-    const QByteArray hash = QCryptographicHash::hash(QDir::cleanPath(settingsDirectory).toUtf8(),
-                                                     QCryptographicHash::Sha1)
-                                .toHex()
-                                .left(12);
+    const QByteArray hash =
+        QCryptographicHash::hash(QDir::cleanPath(settingsDirectory).toUtf8(), QCryptographicHash::Sha1)
+            .toHex()
+            .left(12);
     return QStringLiteral("%1-%2-%3").arg(executableName).arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
 TSingleInstance::TSingleInstance(const QString& key, QObject* parent)
-    : QObject(parent), ServerName_(key), Lock_(RuntimeDirectory() + QLatin1Char('/') + key + QStringLiteral(".lock")) {
+    : QObject(parent),
+      ServerName_(key),
+      Lock_(RuntimeDirectory() + QLatin1Char('/') + key + QStringLiteral(".lock")) {
     Lock_.setStaleLockTime(0);  // only a dead holder makes it stale, never its age
 }
 

@@ -3,13 +3,13 @@
 // the window NAME in a fixed state on fixed ports, shows it and saves what it shows.
 // scripts/screenshot runs it on an X server of its own.
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTest>
-#include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>

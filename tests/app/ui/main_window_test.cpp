@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The main window against the simulated controller over UDP loopback, offscreen.
+#include "app/ui/main_window.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,7 +18,6 @@
 #include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/device_status_panel.h"
-#include "app/ui/main_window.h"
 #include "app/ui/single_instance.h"
 #include "device/sbc_data_view.h"
 #include "device/ui/qt_main_thread_invoker.h"
@@ -43,15 +44,17 @@ struct TWindowRig {
         Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
         Directories.CreateStandardDirectories(Config);
         Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
-        Window->SetMessageHook([this](TMainWindowHost::TDialogKind, const std::string& text, unsigned buttons) {
-            Messages.push_back(text);
-            return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
-        });
+        Window->SetMessageHook(
+            [this](TMainWindowHost::TDialogKind, const std::string& text, unsigned buttons) {
+                Messages.push_back(text);
+                return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
+            });
         for (int tag : AllTags) {
-            auto page = std::make_unique<TBlankPage>();
-            Window->AddPage(tag, QStringLiteral("Page %1").arg(tag), page.get(), page.get());
-            Pages.push_back(std::move(page));
+            auto* page = new TBlankPage;  // the page control owns it
+            Window->AddPage(tag, QStringLiteral("Page %1").arg(tag), page, page);
         }
+        // The machine's own adapters must not switch the layer to USB.
+        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
         Window->Start("");
         Window->show();
     }
@@ -75,7 +78,6 @@ struct TWindowRig {
     TMainConfig Config;
     TDirectories Directories;
     TQtMainThreadInvoker Invoker;
-    std::vector<std::unique_ptr<TBlankPage>> Pages;
     std::unique_ptr<TfrmMainExt> Window;
     std::vector<std::string> Messages;
 };
@@ -98,10 +100,12 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Active, Deadline);
         QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ACTIVE Ethernet")));
         // The simulated controller offers a front panel, tasks, labels, results, the
-        // printer and the clock; neither the scope nor the configuration.
-        const std::set<int> expected{0, 3, 4, 9, 10, 11, 12};
+        // printer, the clock, I/O and indicators; neither the scope nor the configuration,
+        // so their tabs stay hidden, as does the indicator scope (tag 7).
+        const std::set<int> expected{0, 1, 2, 3, 4, 8, 9, 10, 11, 12};
         QTRY_COMPARE_WITH_TIMEOUT(rig.VisibleTags(), expected, Deadline);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive: ")), Deadline);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive: ")),
+                                 Deadline);
     }
 
     void OffLineAndOnLineToggleTheActionAndTheStatusPanel() {
@@ -128,7 +132,7 @@ class MainWindowTest : public QObject {
         QVERIFY(sim.Ready());
         TWindowRig rig(sim);
         QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
-        QVERIFY(sim.Command("fault silence"));
+        QVERIFY(sim.Command("fault silence *"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Error, Deadline);
         QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ERROR")));
         QTRY_VERIFY_WITH_TIMEOUT(rig.Memo().contains(QStringLiteral("no reply")), Deadline);
@@ -150,10 +154,9 @@ class MainWindowTest : public QObject {
         dialog->SetRemotePort(std::stoi(second.UdpPort()));
         dialog->accept();
 
-        QTRY_VERIFY_WITH_TIMEOUT(!rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("IdCode: 0610")) ||
-                                     rig.Window->windowTitle().contains(QStringLiteral("0610")) ||
-                                     rig.Window->windowTitle() != QStringLiteral("Ry Vorn II"),
+        // The second controller (another identity) is the one identified now.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")) &&
+                                     rig.Window->windowTitle().contains(QStringLiteral(", Project: ")),
                                  Deadline);
         QCOMPARE(rig.Config.Protocol().UdpSettings().RemotePort(), std::stoi(second.UdpPort()));
         QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
@@ -162,7 +165,8 @@ class MainWindowTest : public QObject {
     void ASecondInstanceHandsOverAndExits() {
         QTemporaryDir home;
         const std::string configDirectory = TDirectories(home.path().toStdString()).ConfigDirectory();
-        TSingleInstance first(TSingleInstance::KeyFor(QStringLiteral("ryvorn"), QString::fromStdString(configDirectory)));
+        TSingleInstance first(
+            TSingleInstance::KeyFor(QStringLiteral("ryvorn"), QString::fromStdString(configDirectory)));
         QVERIFY(first.Acquire());
         int activations = 0;
         first.OnActivate = [&] { ++activations; };
