@@ -72,6 +72,8 @@ TfrmMainExt::TfrmMainExt(TMainConfig& config, TDirectories& directories, TQtMain
     split->addWidget(Memo_);
     split->setStretchFactor(0, 4);
     split->setStretchFactor(1, 1);
+    // The pages take the room; the memo keeps a few lines of reports in view.
+    split->setSizes({700, 160});
     setCentralWidget(split);
 
     CreateActions();

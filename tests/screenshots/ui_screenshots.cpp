@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,6 +99,24 @@ std::unique_ptr<QWidget> MainWindow() {
     return window;
 }
 
+}  // namespace
+
+QPixmap WithTitleBar(const QPixmap& window, const QString& title) {
+    const int height = 26;
+    QPixmap framed(window.width(), window.height() + height);
+    framed.fill(QColor(0x2b, 0x4a, 0x7a));
+    QPainter painter(&framed);
+    painter.drawPixmap(0, height, window);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 0, window.width() - 16, height), Qt::AlignVCenter | Qt::AlignLeft, title);
+    return framed;
+}
+
+namespace {
+
 const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows() {
     static const std::map<std::string, std::function<std::unique_ptr<QWidget>()>> windows{
         {"link-settings", [] { return LinkSettings(0, 6768); }},
@@ -131,7 +150,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui_screenshots: %s never showed\n", argv[1]);
         return 1;
     }
-    if (!widget->grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    QPixmap picture = widget->grab();
+    // The X server has no window manager, so the main window's caption (which names the
+    // controller) is drawn above the grab as its title bar would show it.
+    if (std::string(argv[1]) == "main-window") picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
+    if (!picture.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "ui_screenshots: cannot write %s\n", argv[2]);
         return 1;
     }
