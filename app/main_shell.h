@@ -81,6 +81,8 @@ class TMainShell {
 
     // Replaces the look-up of USB adapters (the present ports through udev); before Create.
     void SetUsbLookup(TUsbLookup lookup) { UsbLookup_ = std::move(lookup); }
+    // The controllers' adapters present now, through the look-up.
+    std::vector<int> UsbAdaptersPresent() const { return UsbLookup_ ? UsbLookup_() : std::vector<int>{}; }
 
     // Start-up after the settings were read and the directories created: USB look-up,
     // link, protocol thread, devices, mediator, module handlers, worker. projectDirectory:

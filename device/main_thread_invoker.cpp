@@ -61,7 +61,28 @@ bool TQueueInvoker::InvokeUnless(std::function<void()> work, std::function<bool(
     return true;
 }
 
-void TQueueInvoker::Post(std::function<void()> work) { Enqueue(std::move(work)); }
+void TQueueInvoker::Post(std::function<void()> work) {
+    // Nobody waits for posted work, so what it throws goes to the exception hook (the
+    // windows show it) instead of unwinding through the event loop or a test's pump.
+    Enqueue([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (...) {
+            std::function<void(std::exception_ptr)> hook;
+            {
+                std::lock_guard lock(Mutex_);
+                hook = OnException_;
+            }
+            if (!hook) throw;
+            hook(std::current_exception());
+        }
+    });
+}
+
+void TQueueInvoker::SetExceptionHook(std::function<void(std::exception_ptr)> hook) {
+    std::lock_guard lock(Mutex_);
+    OnException_ = std::move(hook);
+}
 
 void TQueueInvoker::Enqueue(std::function<void()> work) {
     std::function<void()> hook;

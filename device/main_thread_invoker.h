@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -62,6 +63,9 @@ class TQueueInvoker : public TMainThreadInvoker {
     // Runs whatever is queued now.
     void RunPending();
     void SetPostHook(std::function<void()> hook);
+    // Called on the main thread with what posted work threw; without a hook it is
+    // thrown on out of RunPending.
+    void SetExceptionHook(std::function<void(std::exception_ptr)> hook);
 
   private:
     void Enqueue(std::function<void()> work);
@@ -71,6 +75,7 @@ class TQueueInvoker : public TMainThreadInvoker {
     std::deque<std::function<void()>> Queue_;
     uint64_t Wakes_ = 0;
     std::function<void()> PostHook_;
+    std::function<void(std::exception_ptr)> OnException_;
     std::atomic<int> HandOverDepth_{0};  // hand-overs the main thread is running, nested
     std::thread::id Main_;
 };

@@ -461,6 +461,26 @@ TEST(Invoker, WhatHandedOverWorkThrowsReachesTheWaiter) {
     EXPECT_FALSE(invoker.InHandOver());
 }
 
+// Posted work has no waiter: what it throws goes to the exception hook, and the work
+// queued after it still runs.
+TEST(Invoker, WhatPostedWorkThrowsGoesToTheExceptionHook) {
+    TQueueInvoker invoker;
+    std::vector<std::string> shown;
+    invoker.SetExceptionHook([&](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            shown.push_back(e.what());
+        }
+    });
+    bool after = false;
+    invoker.Post([] { throw std::runtime_error("handler failed"); });
+    invoker.Post([&] { after = true; });
+    invoker.RunPending();
+    EXPECT_EQ(shown, std::vector<std::string>{"handler failed"});
+    EXPECT_TRUE(after);
+}
+
 // An event loop learns of queued work through the post hook and runs it on its thread.
 TEST(Invoker, ThePostHookWakesAnEventLoop) {
     TQueueInvoker invoker;

@@ -3,10 +3,13 @@
 // the window NAME in a fixed state on fixed ports, shows it and saves what it shows.
 // scripts/screenshot runs it on an X server of its own.
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -15,7 +18,12 @@
 #include <memory>
 #include <string>
 
+#include "app/directories.h"
+#include "app/main_config.h"
+#include "app/ui/main_window.h"
+#include "app/ui/simulated_controller.h"
 #include "device/ui/ox_search_list.h"
+#include "device/ui/qt_main_thread_invoker.h"
 #include "link/ui/comport_setup.h"
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
@@ -65,12 +73,57 @@ std::unique_ptr<QWidget> SearchList() {
     return dialog;
 }
 
+// The main window connected to a simulated controller, once it has identified the
+// controller, run the discovery and shown the System line.
+std::unique_ptr<QWidget> MainWindow() {
+    static TSimulatedController simulator;
+    static QTemporaryDir home;
+    static TMainConfig config;
+    static TDirectories directories(home.path().toStdString());
+    static TQtMainThreadInvoker invoker;
+    QString error;
+    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
+    config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
+    config.Devices().SetIpAddress(simulator.Host().toStdString());
+    config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
+    directories.CreateStandardDirectories(config);
+    auto window = std::make_unique<TfrmMainExt>(config, directories, invoker);
+    window->resize(1000, 640);
+    window->Start("");
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive")); },
+                         30000)) {
+        std::fprintf(stderr, "ui_screenshots: the main window never showed the controller\n");
+    }
+    QTest::qWait(1000);  // the discovery's report lines
+    return window;
+}
+
+}  // namespace
+
+QPixmap WithTitleBar(const QPixmap& window, const QString& title) {
+    const int height = 26;
+    QPixmap framed(window.width(), window.height() + height);
+    framed.fill(QColor(0x2b, 0x4a, 0x7a));
+    QPainter painter(&framed);
+    painter.drawPixmap(0, height, window);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 0, window.width() - 16, height), Qt::AlignVCenter | Qt::AlignLeft, title);
+    return framed;
+}
+
+namespace {
+
 const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows() {
     static const std::map<std::string, std::function<std::unique_ptr<QWidget>()>> windows{
         {"link-settings", [] { return LinkSettings(0, 6768); }},
         // Ports away from the defaults, so the port panel is enabled.
         {"link-settings-ethernet", [] { return LinkSettings(1, 6770); }},
         {"search-list", SearchList},
+        {"main-window", MainWindow},
     };
     return windows;
 }
@@ -97,7 +150,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ui_screenshots: %s never showed\n", argv[1]);
         return 1;
     }
-    if (!widget->grab().save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    QPixmap picture = widget->grab();
+    // The X server has no window manager, so the main window's caption (which names the
+    // controller) is drawn above the grab as its title bar would show it.
+    if (std::string(argv[1]) == "main-window") picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
+    if (!picture.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "ui_screenshots: cannot write %s\n", argv[2]);
         return 1;
     }

@@ -1,0 +1,161 @@
+// SPDX-License-Identifier: MIT
+// ryvorn: the desktop application. One window per user and settings; with --simulate it
+// starts a simulated controller on loopback and connects to it, with settings of its own.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "app/directories.h"
+#include "app/main_config.h"
+#include "app/main_shell.h"
+#include "app/ui/main_window.h"
+#include "app/ui/simulated_controller.h"
+#include "app/ui/single_instance.h"
+#include "device/ui/qt_main_thread_invoker.h"
+#include "link/program_directory.h"
+
+namespace {
+
+using namespace ryvorn;
+
+// The simulated controller's settings and project data live apart from the real ones.
+std::string SimulateDirectory() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("zimra/ryvorn/2.0/simulate"))
+        .toStdString();
+}
+
+// The executable directory holds the settings and the project data, as the tool has always
+// kept them; an installed program's directory (/usr/bin) is not writable, so there the
+// user's own data folder takes its place. RYVORN_HOME names one explicitly.
+std::string BaseDirectory(bool simulated) {
+    if (simulated) return SimulateDirectory();
+    const std::string executable = ExecutableDirectory();
+    if (std::getenv("RYVORN_HOME") || ::access(executable.c_str(), W_OK) == 0) return executable;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("zimra/ryvorn/2.0"))
+        .toStdString();
+}
+
+int Fail(const QString& text) {
+    std::fprintf(stderr, "ryvorn: %s\n", qPrintable(text));
+    QMessageBox::critical(nullptr, QStringLiteral("Ry Vorn II"), text);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ryvorn"));
+    QApplication::setApplicationVersion(QStringLiteral(RYVORN_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Ry Vorn II: engineering and service tool for weighing and "
+                       "batching controllers"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    QCommandLineOption simulate(
+        QStringLiteral("simulate"),
+        QStringLiteral("Start a simulated controller on loopback and connect to it over UDP "
+                       "(settings kept apart from the real ones)."));
+    QCommandLineOption identity(
+        QStringLiteral("identity"),
+        QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
+                       "0617) or KEY=HEX settings separated by commas."),
+        QStringLiteral("IDENTITY"));
+    QCommandLineOption quitWhenIdentified(
+        QStringLiteral("quit-when-identified"),
+        QStringLiteral(
+            "Print the identified controller's caption on stderr and quit (checks of an installation)."));
+    parser.addOption(simulate);
+    parser.addOption(identity);
+    parser.addOption(quitWhenIdentified);
+    parser.addPositionalArgument(QStringLiteral("project"),
+                                 QStringLiteral("The project directory (optional)."),
+                                 QStringLiteral("[PROJECT]"));
+    parser.process(app);
+
+    QStringList positional = parser.positionalArguments();
+    QString simulatedIdentity = parser.value(identity);
+    // "ryvorn --simulate 0617": a bare hex word after --simulate is the identity.
+    if (parser.isSet(simulate) && simulatedIdentity.isEmpty() && !positional.isEmpty() &&
+        !QDir(positional.front()).exists()) {
+        simulatedIdentity = positional.takeFirst();
+    }
+    const std::string projectDirectory =
+        positional.isEmpty() ? std::string() : positional.front().toStdString();
+
+    TDirectories directories(BaseDirectory(parser.isSet(simulate)));
+    TSingleInstance instance(TSingleInstance::KeyFor(QStringLiteral("ryvorn"),
+                                                     QString::fromStdString(directories.ConfigDirectory())));
+    if (!instance.Acquire()) {
+        // The running window comes to the front; this start ends either way.
+        instance.ActivateFirst();
+        return 0;
+    }
+
+    TSimulatedController simulator;
+    if (parser.isSet(simulate)) {
+        QString error;
+        if (!simulator.Start(simulatedIdentity, error)) return Fail(error);
+    }
+
+    std::vector<std::string> messages;
+    TMainConfig config;
+    config.OnMessage = [&messages](const std::string& message) { messages.push_back(message); };
+    try {
+        config.Load(directories.ConfigFile());
+    } catch (const std::exception& e) {
+        messages.push_back(e.what());
+    }
+    if (parser.isSet(simulate)) {
+        config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
+        config.Devices().SetIpAddress(simulator.Host().toStdString());
+        config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
+        config.Protocol().UdpSettings().SetLocalPort(0);
+        config.Application().SetCommunicationOffline(false);
+    }
+    config.Application().SetStartedWithParameters(argc > 1);
+    // Before the directories are created, which lie in the project directory; the window
+    // reports the choice.
+    if (!projectDirectory.empty()) directories.SetProjectDirectory(projectDirectory);
+    for (const std::string& problem : directories.CreateStandardDirectories(config))
+        messages.push_back(problem);
+
+    TQtMainThreadInvoker invoker;
+    TfrmMainExt window(config, directories, invoker);
+    instance.OnActivate = [&window] {
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    window.AddStartupMessages(messages);
+    // The simulated controller is on UDP: an adapter plugged in must not switch the layer.
+    if (parser.isSet(simulate)) window.Shell().SetUsbLookup([] { return std::vector<int>{}; });
+    window.Start(projectDirectory);
+    if (!parser.isSet(simulate)) window.WatchUsbAdapters();
+    if (parser.isSet(quitWhenIdentified)) {
+        // The caption changes from the design-time one once the controller is identified.
+        const QString designCaption = window.windowTitle();
+        QObject::connect(&window, &QWidget::windowTitleChanged, &window,
+                         [&window, designCaption](const QString& t) {
+                             if (t == designCaption) return;
+                             std::fprintf(stderr, "identified: %s\n", qPrintable(t));
+                             QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+                         });
+    }
+    window.show();
+    return app.exec();
+}

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+// The main window against the simulated controller over UDP loopback, offscreen.
+#include "app/ui/main_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <set>
+
+#include "app/directories.h"
+#include "app/main_config.h"
+#include "app/main_shell.h"
+#include "app/ui/device_status_panel.h"
+#include "app/ui/single_instance.h"
+#include "device/sbc_data_view.h"
+#include "device/ui/qt_main_thread_invoker.h"
+#include "link/ui/comport_setup.h"
+#include "tests/support/sim_process.h"
+#include "tests/support/ui/qt_test_main.h"
+
+namespace ryvorn {
+
+namespace {
+
+using testing::SimProcess;
+
+// A blank page for every tag, so that the window's tabs show what the logic decides.
+class TBlankPage : public QWidget, public TSbcDataView {};
+
+constexpr int AllTags[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 14, 15};
+
+// One window on one simulated controller, with settings in a directory of its own.
+struct TWindowRig {
+    explicit TWindowRig(SimProcess& sim) : Directories(Home.path().toStdString()) {
+        Config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
+        Config.Devices().SetIpAddress(sim.UdpHost());
+        Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
+        Directories.CreateStandardDirectories(Config);
+        Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
+        Window->SetMessageHook(
+            [this](TMainWindowHost::TDialogKind, const std::string& text, unsigned buttons) {
+                Messages.push_back(text);
+                return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
+            });
+        for (int tag : AllTags) {
+            auto* page = new TBlankPage;  // the page control owns it
+            Window->AddPage(tag, QStringLiteral("Page %1").arg(tag), page, page);
+        }
+        // The machine's own adapters must not switch the layer to USB.
+        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
+        Window->Start("");
+        Window->show();
+    }
+    ~TWindowRig() {
+        Window->close();
+        Window.reset();
+    }
+
+    std::set<int> VisibleTags() const {
+        std::set<int> tags;
+        QTabWidget* pages = Window->Pages();
+        for (int i = 0; i < pages->count(); ++i) {
+            if (pages->isTabVisible(i)) tags.insert(pages->widget(i)->property("pageTag").toInt());
+        }
+        return tags;
+    }
+    QString Memo() const { return Window->Memo()->toPlainText(); }
+    TMainWindowHost::TPanelState StatusPanelState() const { return Window->StatusPanel()->State(); }
+
+    QTemporaryDir Home;
+    TMainConfig Config;
+    TDirectories Directories;
+    TQtMainThreadInvoker Invoker;
+    std::unique_ptr<TfrmMainExt> Window;
+    std::vector<std::string> Messages;
+};
+
+constexpr int Deadline = 20000;
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void StartUpIdentifiesTheControllerAndShowsTheTabsOfItsModules() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TWindowRig rig(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
+        QVERIFY(rig.Window->windowTitle().contains(QStringLiteral(", Project: ")));
+        QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Active, Deadline);
+        QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ACTIVE Ethernet")));
+        // The simulated controller offers a front panel, tasks, labels, results, the
+        // printer, the clock, I/O and indicators; neither the scope nor the configuration,
+        // so their tabs stay hidden, as does the indicator scope (tag 7).
+        const std::set<int> expected{0, 1, 2, 3, 4, 8, 9, 10, 11, 12};
+        QTRY_COMPARE_WITH_TIMEOUT(rig.VisibleTags(), expected, Deadline);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive: ")),
+                                 Deadline);
+    }
+
+    void OffLineAndOnLineToggleTheActionAndTheStatusPanel() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TWindowRig rig(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
+        QAction* offline = rig.Window->Action(QStringLiteral("Off Line"));
+        QCOMPARE(offline->text(), QStringLiteral("On-Line "));
+        offline->trigger();
+        QCOMPARE(offline->text(), QStringLiteral("Off-Line "));
+        QVERIFY(offline->isChecked());
+        QCOMPARE(rig.StatusPanelState(), TMainWindowHost::TPanelState::Offline);
+        QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("OFF-LINE")));
+        QVERIFY(!rig.Window->Action(QStringLiteral("Communication"))->isEnabled());
+        offline->trigger();
+        QCOMPARE(offline->text(), QStringLiteral("On-Line "));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Active, Deadline);
+        QVERIFY(rig.Window->Action(QStringLiteral("Communication"))->isEnabled());
+    }
+
+    void ASilencedControllerShowsErrorAndFailureLines() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TWindowRig rig(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
+        QVERIFY(sim.Command("fault silence *"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Error, Deadline);
+        QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ERROR")));
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Memo().contains(QStringLiteral("no reply")), Deadline);
+        QVERIFY(rig.Window->Memo()->blockCount() <= 100);
+    }
+
+    void ChangingTheUdpPortInTheDialogRebuildsTheLinkAndReconnects() {
+        SimProcess first;
+        SimProcess second({"--identity", "id=0610"});
+        QVERIFY(first.Ready() && second.Ready());
+        TWindowRig rig(first);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
+
+        rig.Window->Action(QStringLiteral("Communication"))->trigger();
+        TComportSetup* dialog = rig.Window->CommunicationDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->ActivePage(), 1);
+        dialog->SetIpAddress(second.UdpHost());
+        dialog->SetRemotePort(std::stoi(second.UdpPort()));
+        dialog->accept();
+
+        // The second controller (another identity) is the one identified now.
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")) &&
+                                     rig.Window->windowTitle().contains(QStringLiteral(", Project: ")),
+                                 Deadline);
+        QCOMPARE(rig.Config.Protocol().UdpSettings().RemotePort(), std::stoi(second.UdpPort()));
+        QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
+    }
+
+    void ASecondInstanceHandsOverAndExits() {
+        QTemporaryDir home;
+        const std::string configDirectory = TDirectories(home.path().toStdString()).ConfigDirectory();
+        TSingleInstance first(
+            TSingleInstance::KeyFor(QStringLiteral("ryvorn"), QString::fromStdString(configDirectory)));
+        QVERIFY(first.Acquire());
+        int activations = 0;
+        first.OnActivate = [&] { ++activations; };
+
+        QProcess second;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RYVORN_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(RYVORN_PROGRAM), {});
+        QVERIFY(second.waitForStarted(Deadline));
+        QTRY_COMPARE_WITH_TIMEOUT(activations, 1, Deadline);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, Deadline);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+    }
+};
+
+RYVORN_QT_TEST(MainWindowTest);
+
+}  // namespace ryvorn
+
+#include "main_window_test.moc"
