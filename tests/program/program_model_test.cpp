@@ -35,14 +35,7 @@ enum : uint16_t {
     FB_END = 78,
 };
 
-TProgramStep Step(uint16_t id, std::vector<std::pair<int, int32_t>> params = {}, std::string comment = {}) {
-    TProgramStep s;
-    s.ModuleId = id;
-    s.ParamCount = FindModuleDefinition(id)->ParamCount;
-    for (auto [p, v] : params) s.Params[static_cast<size_t>(p)] = v;
-    s.Comment = std::move(comment);
-    return s;
-}
+using testing::Step;
 
 TProgramStep CommentStep(const std::string& text) {
     TProgramStep s = Step(COMMENT);
