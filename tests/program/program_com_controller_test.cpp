@@ -418,6 +418,11 @@ TEST_F(ControllerFixture, TaskCountsThatDoNotFitTheDocument) {
 TEST_F(ControllerFixture, HooksReachTheMainThreadAndCloseEndsThem) {
     TZimraProgram program;
     testing::FillProgram(program, {20, 0, 0, 0});
+    // Handlers of the connected device are set while the worker is parked.
+    connected.SetOnIdentified([&](TOxSbcDevice& d) {
+        d.SetIdentifyNeeded(false);
+        invoker.Wake();
+    });
     std::vector<std::string> texts;
     std::vector<int> progress;
     controller->SetOnJobStateChange([&](TProgramComController& c) {
@@ -444,10 +449,6 @@ TEST_F(ControllerFixture, HooksReachTheMainThreadAndCloseEndsThem) {
     controller->Close();
     EXPECT_FALSE(controller->ReadProgram());
     const size_t before = states.size();
-    connected.SetOnIdentified([&](TOxSbcDevice& d) {
-        d.SetIdentifyNeeded(false);
-        invoker.Wake();
-    });
     EXPECT_TRUE(invoker.WaitServing([&] { return connected.IdCode() != 0; }, Clock::now() + 10s));
     EXPECT_EQ(states.size(), before);
 }
