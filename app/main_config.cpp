@@ -27,6 +27,8 @@ int64_t ReadInRange(const TIniFile& ini, const std::string& section, const char*
 }
 
 constexpr int64_t MaxPort = 65535;
+// Serial port numbers (the serial and the USB adapter's) fit the byte the link takes.
+constexpr int64_t MaxSerialPortNumber = 255;
 
 bool IsIpv4Text(const std::string& text) {
     in_addr parsed{};
@@ -98,7 +100,7 @@ void TSerialSettings::Write(TIniFile& ini) const {
 }
 
 void TSerialSettings::Read(const TIniFile& ini) {
-    ComPort_ = static_cast<int>(ReadInRange(ini, Section(), "Com port", 0, 0, MaxPort));
+    ComPort_ = static_cast<int>(ReadInRange(ini, Section(), "Com port", 0, 0, MaxSerialPortNumber));
     Baudrate_ =
         static_cast<int>(ReadInRange(ini, Section(), "Baudrate", 57600, 1, std::numeric_limits<int>::max()));
 }
@@ -116,7 +118,7 @@ void TUdpSettings::Read(const TIniFile& ini) {
 void TUsbSettings::Write(TIniFile& ini) const { ini.WriteInteger(Section(), "USB port", UsbPort_); }
 
 void TUsbSettings::Read(const TIniFile& ini) {
-    UsbPort_ = static_cast<int>(ReadInRange(ini, Section(), "USB port", 0, 0, MaxPort));
+    UsbPort_ = static_cast<int>(ReadInRange(ini, Section(), "USB port", 0, 0, MaxSerialPortNumber));
 }
 
 void TProtocolSettings::Write(TIniFile& ini) const {

@@ -514,12 +514,7 @@ void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
 void TMainShell::UsbArrival() {
     Host_.Beep();
     if (!Usable() || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb || LinkOpen()) return;
-    PauseTimer();
-    RebuildLink();
-    Connect();
-    Availability_ = {};
-    ForceDiscovery();
-    ResumeTimer();
+    ReconnectUsb();
 }
 
 void TMainShell::UsbRemoval(const std::vector<int>& present) {
@@ -527,6 +522,12 @@ void TMainShell::UsbRemoval(const std::vector<int>& present) {
     if (!Usable() || !Online() || Config_.Protocol().CommunicationLayer() != LayerUsb) return;
     const int port = Config_.Protocol().UsbSettings().UsbPort();
     if (std::find(present.begin(), present.end(), port) != present.end()) return;
+    ReconnectUsb();
+}
+
+// An adapter came or went: the link starts afresh on the settings' port and the
+// controller behind it is discovered again.
+void TMainShell::ReconnectUsb() {
     PauseTimer();
     RebuildLink();
     Connect();

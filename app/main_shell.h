@@ -114,6 +114,8 @@ class TMainShell {
     void UsbArrival();
     void UsbRemoval(const std::vector<int>& presentUsbPorts);
 
+    // A line for the report memo (messages from before the window, such as the settings').
+    void AddReport(const std::string& line) { Memo_.Add(line); }
     // "Load Project" (after the window asked) and "Save Project": the mediator's message.
     std::string LoadProject();
     std::string SaveProject();
@@ -153,6 +155,7 @@ class TMainShell {
     void TearDown();
     // Pause, tear down, build and attach: the worker stays paused, the link closed.
     void RebuildLink();
+    void ReconnectUsb();
     void SetDeviceAddresses();
     void DeviceChangedSteps();
     void PauseTimer();

@@ -5,7 +5,21 @@
 
 namespace ryvorn {
 
-void TReportMemo::Add(const std::string& line) {
+namespace {
+
+// The memo counts lines, so a report that carries line breaks (a dialog's text) stays one
+// line of it: each break becomes a blank.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+}  // namespace
+
+void TReportMemo::Add(const std::string& text) {
+    const std::string line = OneLine(text);
     if (Lines_.size() > MaxLines - 1) {
         Lines_.pop_front();
         Host_.DeleteFirstReportLine();
@@ -16,8 +30,8 @@ void TReportMemo::Add(const std::string& line) {
 
 void TReportMemo::AddProgress(const std::string& text, const std::string& line) {
     if (!Lines_.empty() && !text.empty() && Lines_.back().find(text) != std::string::npos) {
-        Lines_.back() = line;
-        Host_.ReplaceLastReportLine(line);
+        Lines_.back() = OneLine(line);
+        Host_.ReplaceLastReportLine(Lines_.back());
         return;
     }
     Add(line);

@@ -18,7 +18,8 @@ class TReportMemo {
 
     explicit TReportMemo(TMainWindowHost& host) : Host_(host) {}
 
-    // Adds a line; a memo full to the brim loses its first line first.
+    // Adds a line (line breaks in it become blanks); a memo full to the brim loses its
+    // first line first.
     void Add(const std::string& line);
     // A transfer's progress line: replaces the last line when that line already holds the
     // transfer's text (the same transfer, further on), else adds it.

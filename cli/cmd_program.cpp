@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The "program" and "recipe" subcommands: a stored program's task files and its recipe
 // files shown and converted to the current file versions, and two programs compared block
-// by block. They work on folders alone and need no controller.
+// by block, on folders alone; the transfers to and from the controller join the groups
+// from cmd_program_transfer.cpp.
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -323,8 +324,9 @@ struct ProgramOptions {
 void AddProgramCommands(CLI::App& app, CliContext& ctx) {
     auto o = std::make_shared<ProgramOptions>();
 
-    auto* program = app.add_subcommand(
-        "program", "Show, convert and compare stored programs' task files (no controller)");
+    auto* program = app.add_subcommand("program",
+                                       "Show, convert and compare stored programs' task files; write, read "
+                                       "and verify them on the controller");
     program->require_subcommand(1);
     program->footer(
         "A program folder holds one file per task, TR-<task>-1.PRG (tasks 1 to 16), in any of the three\n"
@@ -347,7 +349,8 @@ void AddProgramCommands(CLI::App& app, CliContext& ctx) {
     diff->footer("Exit status 0 when they are the same, 1 when they differ or a file cannot be read.");
     diff->callback([&ctx, o] { RunProgramDiff(ctx, o->Dir, o->Out); });
 
-    auto* recipe = app.add_subcommand("recipe", "Show and convert a stored recipe's files (no controller)");
+    auto* recipe = app.add_subcommand(
+        "recipe", "Show and convert a stored recipe's files; write and read it on the controller");
     recipe->require_subcommand(1);
     recipe->footer(
         "A recipe is stored per task as TR-<task>-1-<recipe>.RCP beside the program's task files, which\n"
@@ -369,6 +372,8 @@ void AddProgramCommands(CLI::App& app, CliContext& ctx) {
         ->check(CLI::Range(1, 1000000));
     rconvert->add_option("OUT", o->Out, "The folder to write (created when missing)")->required();
     rconvert->callback([&ctx, o] { RunRecipeConvert(ctx, o->Dir, o->Recipe, o->Out); });
+
+    AddProgramTransferCommands(*program, *recipe, ctx);
 }
 
 }  // namespace ryvorn::cli

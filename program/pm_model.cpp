@@ -101,7 +101,11 @@ TPmCodeBlock* TPmModel::AddBlock(TProgramModelBase& target, const TPmCodeBlock* 
 
     // The jumps of the task's code keep their steps across the new ones.
     const int at = std::min(position, task->Count());
-    const int startPosition = at < task->Count() ? task->Block(at).StartNumber() - 1 : task->StepCount() - 1;
+    // Appended at the end: behind every numbered step, the markers an open tagged block
+    // hides included (they keep their numbers in the task).
+    int numbered = 0;
+    for (int i = 0; i < task->Count(); ++i) numbered += task->Block(i).NumberedCount();
+    const int startPosition = at < task->Count() ? task->Block(at).StartNumber() - 1 : numbered;
     task->FollowSteps(TStepEdit::Kind::Insert, startPosition, block->NumberedCount());
     TPmCodeBlock* added = block.get();
     task->Insert(at, std::move(block));

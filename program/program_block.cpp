@@ -30,7 +30,9 @@ bool TZimraProgramBlock::InsertStep(int index, int mode, const TProgramStep& ste
     if (index < 0) return false;
     if (OnCanInsert && !OnCanInsert(*this, step)) return false;
     const int at = std::min(index, Count());
-    const TStepEdit edit{TStepEdit::Kind::Insert, FirstNumber_ - 1 + at, mode};
+    // Behind the block's last step no step of this block gives way: a jump to the number
+    // there names the next block's first step and must keep it, whatever the mode.
+    const TStepEdit edit{TStepEdit::Kind::Insert, FirstNumber_ - 1 + at, at >= Count() ? 0 : mode};
     ShiftJumpTargets(Steps_, FirstNumber_, edit);
     Steps_.insert(Steps_.begin() + at, step);
     if (OnStepEdit) OnStepEdit(*this, edit);

@@ -64,6 +64,7 @@ bool TProgramComController::Start(TProgramComMode mode, int options) {
         Progress_ = 0;
         Options_ = options;
         DeviceTasks_ = 0;
+        FailureReason_.clear();
         InfoPending_ = true;
         Deadline_ = Clock::now() + NoCommunicationTime_;
     }
@@ -82,7 +83,8 @@ void TProgramComController::Install() {
     Device_->SetActive(true);
     Device_->SetOnJobStateChange([this](TOxSbcDevice&) { JobStateChanged(); });
     Device_->SetOnJobTimeout([this](TOxSbcDevice&, int, uint8_t job) { JobFailed(job); });
-    Device_->SetOnProgress([this](TOxModule&, int percent, const std::string&) { ProgressReported(percent); });
+    Device_->SetOnProgress(
+        [this](TOxModule&, int percent, const std::string&) { ProgressReported(percent); });
     Device_->Interpreter().OnUpdate = [this](TOxModule&, uint8_t function) { InterpreterUpdated(function); };
     Device_->Program().OnUpdate = [this](TOxModule&, uint8_t function) { ProgramUpdated(function); };
     Device_->Recipe().OnUpdate = [this](TOxModule&, uint8_t function) { RecipeUpdated(function); };
@@ -121,12 +123,10 @@ void TProgramComController::Retry() {
     if (!Device_ || !InErrorState()) return;
     const bool wasPaused = Thread_.Paused();
     if (!Thread_.Pause(true)) Thread_.Pause(true);
-    // A job cut short by the error ends here, its watchdog with it, so that no late
-    // time-out of the old attempt reaches the new one.
-    if (Device_->JobState() != 0) {
-        Device_->CancelAll();
-        Device_->SetJobState(0);
-    }
+    // A job cut short by the error ends here, its watchdog with it (a failed step leaves
+    // it expired), so that no late time-out of the old attempt reaches the new one.
+    Device_->CancelAll();
+    Device_->SetJobState(0);
     {
         std::lock_guard lock(Mutex_);
         TaskIndex_ = 0;
@@ -135,12 +135,13 @@ void TProgramComController::Retry() {
         State_ = pcsIdle;
         StatusText_.clear();
         Progress_ = 0;
+        FailureReason_.clear();
         InfoPending_ = true;
         Deadline_ = Clock::now() + NoCommunicationTime_;
     }
     Device_->Interpreter().InfoRequest = true;
-    if (!wasPaused) Thread_.Pause(false);
     Notify(&TProgramComController::OnStateChange_, true);
+    if (!wasPaused) Thread_.Pause(false);
 }
 
 void TProgramComController::Tick() { CheckNoCommunication(true); }
@@ -208,6 +209,10 @@ int TProgramComController::Options() const {
     std::lock_guard lock(Mutex_);
     return Options_;
 }
+std::string TProgramComController::FailureReason() const {
+    std::lock_guard lock(Mutex_);
+    return FailureReason_;
+}
 bool TProgramComController::KeepsOptionMask() const {
     std::lock_guard lock(Mutex_);
     return KeepsOptionMask_;
@@ -236,10 +241,11 @@ std::unique_ptr<TZimraProgram> TProgramComController::TakeProgram() {
 
 void TProgramComController::SetStateLocked(uint8_t state) { State_ = state; }
 
-void TProgramComController::EnterError(uint8_t state) {
+void TProgramComController::EnterError(uint8_t state, std::string reason) {
     {
         std::lock_guard lock(Mutex_);
         SetStateLocked(state);
+        FailureReason_ = std::move(reason);
     }
     // The handlers run on the worker inside the device's cycle, where ending its job is
     // safe: a failed step never advances, and the job's own time-out that may still follow
@@ -258,6 +264,7 @@ bool TProgramComController::CheckNoCommunication(bool onMainThread) {
         InfoPending_ = false;
         Deadline_ = Clock::time_point::max();
         SetStateLocked(pcsNoCommunication);
+        FailureReason_ = "no answer within " + std::to_string(NoCommunicationTime_.count()) + " ms";
         if (Device_) Device_->Interpreter().InfoRequest = false;
     }
     Notify(&TProgramComController::OnStateChange_, onMainThread);
@@ -283,7 +290,7 @@ void TProgramComController::InterpreterUpdated(uint8_t function) {
             KeepsOptionMask_ = interpreter.ModuleVersion() >= TSbcProgramData::OptionMaskVersion;
             next = StartModeLocked();
         } else {
-            next = {TNext::Error, pcsInfoFailed};
+            next = {TNext::Error, pcsInfoFailed, interpreter.LastFailureReason()};
         }
     }
     Perform(next);
@@ -291,7 +298,10 @@ void TProgramComController::InterpreterUpdated(uint8_t function) {
 
 TProgramComController::TStep TProgramComController::StartModeLocked() {
     // A controller without tasks takes nothing and has nothing to read.
-    if (DeviceTasks_ == 0 || DocumentExceedsDeviceLocked()) return {TNext::Error, pcsTaskCountDiffers};
+    if (DeviceTasks_ == 0) return {TNext::Error, pcsTaskCountDiffers, "the controller reports no tasks"};
+    if (DocumentExceedsDeviceLocked())
+        return {TNext::Error, pcsTaskCountDiffers,
+                "the document holds tasks beyond the controller's " + std::to_string(DeviceTasks_)};
     switch (Mode_) {
         case TProgramComMode::WriteProgram: return {TNext::WriteTask, 0};
         case TProgramComMode::ReadProgram:
@@ -330,7 +340,7 @@ bool TProgramComController::DocumentExceedsDeviceLocked() const {
 void TProgramComController::Perform(TStep next) {
     switch (next.Kind) {
         case TNext::Nothing: break;
-        case TNext::Error: EnterError(static_cast<uint8_t>(next.Value)); break;
+        case TNext::Error: EnterError(static_cast<uint8_t>(next.Value), next.Reason); break;
         case TNext::Done: {
             {
                 std::lock_guard lock(Mutex_);
@@ -366,7 +376,8 @@ void TProgramComController::StartWriteTask(int task) {
     const bool flash = EnterTask(pcsWriteStarted, task);
     Device_->Program().SetProgram(std::move(record));
     const auto number = static_cast<uint8_t>(task);
-    const bool started = flash ? Device_->StartProgramWriteSave(number, 0) : Device_->StartProgramWrite(number, true);
+    const bool started =
+        flash ? Device_->StartProgramWriteSave(number, 0) : Device_->StartProgramWrite(number, true);
     if (!started) EnterError(pcsWriteFailed);
 }
 
@@ -385,7 +396,8 @@ void TProgramComController::StartWriteRecipeTask(int task) {
     const bool flash = EnterTask(pcsWriteStarted, task);
     Device_->Recipe().SetRecipe(std::move(record));
     const auto number = static_cast<uint8_t>(task);
-    const bool started = flash ? Device_->StartRecipeWriteSave(number, slot) : Device_->StartRecipeWrite(number);
+    const bool started =
+        flash ? Device_->StartRecipeWriteSave(number, slot) : Device_->StartRecipeWrite(number);
     if (!started) EnterError(pcsWriteFailed);
 }
 
@@ -419,6 +431,7 @@ void TProgramComController::ProgramUpdated(uint8_t function) {
                 }
             }
         }
+        if (next.Kind == TNext::Error && next.Reason.empty()) next.Reason = module.LastFailureReason();
     }
     module.CancelRequests();
     Perform(next);
@@ -436,10 +449,21 @@ void TProgramComController::RecipeUpdated(uint8_t function) {
         } else if (function == ofRead) {
             next = {TNext::Error, pcsReadFailed};
             // Fewer (or more) values than the task has items is a failed read too.
-            if (ok && Mode_ == TProgramComMode::ReadRecipe &&
-                ReadRecipe_->Task(TaskIndex_).FromTransferValues(module.Snapshot())) {
-                next = {TNext::Done, pcsTaskRead};
+            const TSbcRecipe record = module.Snapshot();
+            if (!ok) {
+                next.Reason = module.LastFailureReason();
+            } else if (Mode_ == TProgramComMode::ReadRecipe) {
+                TZimraRecipeTask& task = ReadRecipe_->Task(TaskIndex_);
+                if (task.FromTransferValues(record)) {
+                    next = {TNext::Done, pcsTaskRead};
+                } else {
+                    next.Reason = "the controller holds " + std::to_string(record.Values.size()) +
+                                  " values for task " + std::to_string(TaskIndex_ + 1) + ", the recipe " +
+                                  std::to_string(task.ItemCount());
+                }
             }
+        } else if (!ok) {
+            next.Reason = module.LastFailureReason();
         }
     }
     module.CancelRequests();
@@ -455,6 +479,7 @@ void TProgramComController::JobFailed(uint8_t job) {
         // An error already shown stays: the job's time-out is its echo.
         if (!IsProgramComErrorState(State_)) {
             SetStateLocked(ProgramComJobFailureState(job));
+            FailureReason_ = "no answer within the time of the device's job " + std::to_string(job);
             changed = true;
         }
     }
@@ -482,7 +507,8 @@ TProgramComController::TStep TProgramComController::AdvanceLocked() const {
         case TProgramComMode::WriteRecipe:
             if (State_ != pcsTaskWritten) return {};
             if (i + 1 < DeviceTasks_)
-                return {Mode_ == TProgramComMode::WriteProgram ? TNext::WriteTask : TNext::WriteRecipeTask, i + 1};
+                return {Mode_ == TProgramComMode::WriteProgram ? TNext::WriteTask : TNext::WriteRecipeTask,
+                        i + 1};
             return {TNext::Done, pcsWriteSucceeded};
         case TProgramComMode::ReadProgram:
             if (State_ != pcsTaskRead) return {};
@@ -515,7 +541,7 @@ void TProgramComController::ProgressReported(int percent) {
     Notify(&TProgramComController::OnProgress_);
 }
 
-void TProgramComController::Notify(Hook TProgramComController::* hook, bool onMainThread) {
+void TProgramComController::Notify(Hook TProgramComController::*hook, bool onMainThread) {
     HandOver handOver;
     {
         std::lock_guard lock(Mutex_);

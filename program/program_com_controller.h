@@ -98,6 +98,10 @@ class TProgramComController {
     // read carries them. Known once the interpreter answered.
     bool KeepsOptionMask() const;
 
+    // Why the operation failed, as the link or the controller's reply showed it ("no reply
+    // within 200 ms"); empty when nothing more is known than the state's message.
+    std::string FailureReason() const;
+
     // The program read (ReadProgram): complete after success, partly filled after an
     // error. The caller takes it once the operation has finished.
     std::unique_ptr<TZimraProgram> TakeProgram();
@@ -106,8 +110,12 @@ class TProgramComController {
     // What a handler decided to do next, done once it has let go of the lock.
     enum class TNext : uint8_t { Nothing, Error, Done, WriteTask, ReadTask, WriteRecipeTask, ReadRecipeTask };
     struct TStep {
+        TStep() = default;
+        TStep(TNext kind, int value, std::string reason = {})
+            : Kind(kind), Value(value), Reason(std::move(reason)) {}
         TNext Kind = TNext::Nothing;
-        int Value = 0;  // the state of Error and Done, the task of the others
+        int Value = 0;       // the state of Error and Done, the task of the others
+        std::string Reason;  // of an Error
     };
 
     bool Start(TProgramComMode mode, int options);
@@ -115,7 +123,7 @@ class TProgramComController {
     void Uninstall();
     void SetStateLocked(uint8_t state);
     // An error state also ends the device's job, so that a Retry finds it idle.
-    void EnterError(uint8_t state);
+    void EnterError(uint8_t state, std::string reason = {});
 
     // Device events, on the worker.
     void InterpreterUpdated(uint8_t function);
@@ -158,6 +166,7 @@ class TProgramComController {
     int DeviceTasks_ = 0;
     bool KeepsOptionMask_ = true;
     bool InfoPending_ = false;
+    std::string FailureReason_;
     std::chrono::milliseconds NoCommunicationTime_ = NoCommunicationTime;
     std::chrono::steady_clock::time_point Deadline_ = std::chrono::steady_clock::time_point::max();
     bool Closed_ = false;

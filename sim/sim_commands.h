@@ -25,11 +25,13 @@ namespace ryvorn::sim {
 //   result TAG VALUE [FORMAT [UNIT]] | result pending   store a result; the pending slots
 //   clock get | clock set YYYY-MM-DD HH:MM:SS | clock broken 0|1
 //   weigher present 0|1 | weigher value BIT VALUE | weigher saves | weigher last
-//   interpreter tasks N (1..7) | interpreter short 0|1 (6-byte Info: the tool reads version 256)
+//   interpreter tasks N (0..16; a full task query of more than 7 is refused)
+//   interpreter short 0|1 (6-byte Info: the tool reads version 256)
 //   interpreter register TASK REG VALUE | interpreter get TASK   (tasks and registers from 0)
 //   program get N         the working program N: "lines K", then a line per step
 //                         "STEP INSTRUCTION COUNT A B P0 P1 ..."
 //   program flash N SECOND   the same for flash slot (N, SECOND) | program clear N
+//   program set N INDEX PARAM VALUE   parameter PARAM (from 0) of line INDEX of program N
 //   recipe get N          "values K V0 V1 ..."
 //   label get I (from 0) | label length N | label count N
 //   link get TYPE INDEX ENTRY   one entry of a link table ("link TYPE INDEX ENTRY VALUE")

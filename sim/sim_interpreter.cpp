@@ -8,6 +8,8 @@ namespace ryvorn::sim {
 namespace {
 
 constexpr size_t InformationTextLength = 16;
+// The longest payload a frame carries.
+constexpr size_t MaxReply = 512;
 
 }  // namespace
 
@@ -73,6 +75,7 @@ std::optional<Bytes> SimInterpreter::Query(std::span<const uint8_t> r) {
         if (flags & 0x10) w.U32BE(task.Extra[0]);
         if (flags & 0x20) w.U32BE(task.Extra[1]);
     }
+    if (out.size() > MaxReply) return Bytes{'X'};
     return out;
 }
 
@@ -166,7 +169,7 @@ std::optional<std::string> SimInterpreter::Command(const Words& w) {
     // interpreter get TASK
     if (w.empty() || w[0] != "interpreter") return std::nullopt;
     int64_t a = 0, b = 0, c = 0;
-    if (w.size() == 3 && w[1] == "tasks" && ParseNumber(w[2], a) && a >= 1 &&
+    if (w.size() == 3 && w[1] == "tasks" && ParseNumber(w[2], a) && a >= 0 &&
         a <= static_cast<int64_t>(MaxTasks)) {
         SetTaskCount(static_cast<size_t>(a));
         return "ok";
@@ -183,7 +186,7 @@ std::optional<std::string> SimInterpreter::Command(const Words& w) {
     }
     if (w.size() == 3 && w[1] == "get" && ParseNumber(w[2], a) && isTask(a))
         return Describe(static_cast<size_t>(a));
-    return "error: usage: interpreter tasks N (1.." + std::to_string(MaxTasks) +
+    return "error: usage: interpreter tasks N (0.." + std::to_string(MaxTasks) +
            ") | interpreter short 0|1 | interpreter register TASK REG VALUE | interpreter get TASK";
 }
 

@@ -14,8 +14,9 @@ namespace ryvorn::sim {
 class SimInterpreter : public SimModule {
   public:
     static constexpr size_t RegisterCount = 10;
-    // A full query of every field of every task must fit one reply.
-    static constexpr size_t MaxTasks = 7;
+    // As many tasks as the tool addresses; a query of more fields than fit one reply
+    // (every field of more than 7 tasks) is refused.
+    static constexpr size_t MaxTasks = 16;
 
     struct Task {
         std::array<int32_t, RegisterCount> Registers{};

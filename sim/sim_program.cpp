@@ -98,10 +98,11 @@ Bytes SimProgram::Write(std::span<const uint8_t> r) {
 }
 
 std::optional<std::string> SimProgram::Command(const Words& w) {
-    // program get N | program flash N SECOND | program clear N
+    // program get N | program flash N SECOND | program clear N | program set N INDEX PARAM VALUE
     if (w.empty() || w[0] != "program") return std::nullopt;
     int64_t n = 0, second = 0;
     const auto isByte = [](int64_t v) { return v >= 0 && v <= 255; };
+    if (w.size() == 6 && w[1] == "set") return SetParam(w);
     if (w.size() >= 3 && ParseNumber(w[2], n) && isByte(n)) {
         const auto number = static_cast<uint8_t>(n);
         if (w.size() == 3 && w[1] == "get") return Describe(Programs.Working(number));
@@ -114,7 +115,23 @@ std::optional<std::string> SimProgram::Command(const Words& w) {
             return Describe(slot ? *slot : Program{});
         }
     }
-    return "error: usage: program get N | program flash N SECOND | program clear N";
+    return "error: usage: program get N | program flash N SECOND | program clear N | "
+           "program set N INDEX PARAM VALUE";
+}
+
+std::string SimProgram::SetParam(const Words& w) {
+    // A parameter of a line changed behind the tool's back: a verify must notice it.
+    int64_t n = 0, index = 0, param = 0, value = 0;
+    if (!ParseNumber(w[2], n) || !ParseNumber(w[3], index) || !ParseNumber(w[4], param) ||
+        !ParseNumber(w[5], value) || n < 0 || n > 255 || param < 0 ||
+        param >= static_cast<int64_t>(MaxParams) || value < INT32_MIN || value > INT32_MAX) {
+        return "error: usage: program set N INDEX PARAM VALUE (PARAM from 0)";
+    }
+    Program& program = Programs.Working(static_cast<uint8_t>(n));
+    if (index < 0 || index >= static_cast<int64_t>(program.size()))
+        return "error: program " + std::to_string(n) + " has no line " + std::to_string(index);
+    program[static_cast<size_t>(index)].Params[static_cast<size_t>(param)] = static_cast<int32_t>(value);
+    return "ok";
 }
 
 }  // namespace ryvorn::sim

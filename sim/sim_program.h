@@ -39,6 +39,7 @@ class SimProgram : public SimTransferModule {
   private:
     Bytes Read(std::span<const uint8_t> r);
     Bytes Write(std::span<const uint8_t> r);
+    std::string SetParam(const Words& w);
 
     const SimEncryption& Encryption_;
     const SimInterpreter& Interpreter_;

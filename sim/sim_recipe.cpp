@@ -55,6 +55,9 @@ Bytes SimRecipe::Write(std::span<const uint8_t> r) {
     const int32_t value = in.S32BE();
     if (index >= MaxValues) return Bytes{'X'};
     Recipe& recipe = Recipes.Working(number);
+    // The tool writes a recipe whole, from its first value on: a shorter recipe written
+    // over a longer one leaves none of the old values behind.
+    if (index == 0) recipe.clear();
     if (recipe.size() <= index) recipe.resize(index + 1u);
     recipe[index] = value;
     return Bytes{'U'};

@@ -189,11 +189,14 @@ int TfrmMainExt::IndexOf(int tag) const {
 }
 
 void TfrmMainExt::AddStartupMessages(const std::vector<std::string>& messages) {
-    for (const std::string& message : messages) AddReportLine(message);
+    StartupMessages_.insert(StartupMessages_.end(), messages.begin(), messages.end());
 }
 
 void TfrmMainExt::Start(const std::string& projectDirectory) {
     Shell_->Create(projectDirectory);
+    // Through the logic's memo, which keeps the count of lines.
+    for (const std::string& message : StartupMessages_) Shell_->AddReport(message);
+    StartupMessages_.clear();
     for (TSbcDataView* view : Views_) Shell_->Mediator().AddView(view);
     UpdateActions();
 }

@@ -47,7 +47,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     // A page of the page control with its tag, and the view it shows (registered with the
     // view mediator). Before Start.
     void AddPage(int tag, const QString& caption, QWidget* page, TSbcDataView* view);
-    // Lines for the report memo from before the window existed (settings, project folder).
+    // Lines for the report memo from before the window existed (the settings'); Start
+    // reports them.
     void AddStartupMessages(const std::vector<std::string>& messages);
     // Builds the link, the devices and the worker (start-up); the project directory is the
     // first command-line parameter, empty when none.
@@ -133,6 +134,7 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     QTimer Timer_;
     TComportSetup* Setup_ = nullptr;
     TMessageHook MessageHook_;
+    std::vector<std::string> StartupMessages_;
     bool Shown_ = false;
     bool Closed_ = false;
 };

@@ -20,6 +20,7 @@
 #include "app/ui/main_window.h"
 #include "app/ui/simulated_controller.h"
 #include "app/ui/single_instance.h"
+#include "app/ui/termination_signals.h"
 #include "device/ui/qt_main_thread_invoker.h"
 #include "link/program_directory.h"
 
@@ -97,6 +98,9 @@ int main(int argc, char* argv[]) {
         positional.isEmpty() ? std::string() : positional.front().toStdString();
 
     TDirectories directories(BaseDirectory(parser.isSet(simulate)));
+    // The key names the settings' place as the file system resolves it (links, relative
+    // paths), so one settings file never gets two windows.
+    QDir().mkpath(QString::fromStdString(directories.ConfigDirectory()));
     TSingleInstance instance(TSingleInstance::KeyFor(QStringLiteral("ryvorn"),
                                                      QString::fromStdString(directories.ConfigDirectory())));
     if (!instance.Acquire()) {
@@ -156,6 +160,8 @@ int main(int argc, char* argv[]) {
                              QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
                          });
     }
+    TTerminationSignals terminations;
+    terminations.OnSignal = [&window](int) { window.close(); };
     window.show();
     return app.exec();
 }

@@ -39,11 +39,20 @@ bool TSimulatedController::Start(const QString& identity, QString& error) {
         error = QStringLiteral("ryvorn-sim was not found beside ryvorn or on the PATH");
         return false;
     }
+    // The controller's own port first: the project data directory follows the remote port,
+    // so every run then finds the same one. Another port only when that one is taken.
+    for (const char* endpoint : {"127.0.0.2:6768", "127.0.0.2:0"}) {
+        if (StartOn(program, QString::fromLatin1(endpoint), identity, error)) return true;
+    }
+    return false;
+}
+
+bool TSimulatedController::StartOn(const QString& program, const QString& endpoint, const QString& identity,
+                                   QString& error) {
     // The child goes when its parent goes, even when the parent is killed.
     Process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Process_.setProcessChannelMode(QProcess::SeparateChannels);
-    Process_.start(program, QStringList{QStringLiteral("--udp"), QStringLiteral("127.0.0.2:0")} +
-                                IdentityArguments(identity));
+    Process_.start(program, QStringList{QStringLiteral("--udp"), endpoint} + IdentityArguments(identity));
     if (!Process_.waitForStarted(5000)) {
         error = QStringLiteral("%1 did not start: %2").arg(program, Process_.errorString());
         return false;
@@ -62,10 +71,10 @@ bool TSimulatedController::Start(const QString& identity, QString& error) {
     }
     for (const QByteArray& line : output.split('\n')) {
         if (!line.startsWith("udp: ")) continue;
-        const QByteArray endpoint = line.mid(5).trimmed();
-        const int colon = endpoint.lastIndexOf(':');
-        Host_ = QString::fromLatin1(endpoint.left(colon));
-        Port_ = endpoint.mid(colon + 1).toInt();
+        const QByteArray address = line.mid(5).trimmed();
+        const int colon = address.lastIndexOf(':');
+        Host_ = QString::fromLatin1(address.left(colon));
+        Port_ = address.mid(colon + 1).toInt();
     }
     if (Port_ <= 0) {
         error = QStringLiteral("ryvorn-sim gave no UDP address");

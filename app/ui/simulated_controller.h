@@ -27,6 +27,8 @@ class TSimulatedController {
     static QStringList IdentityArguments(const QString& identity);
 
   private:
+    bool StartOn(const QString& program, const QString& endpoint, const QString& identity, QString& error);
+
     QProcess Process_;
     QString Host_;
     int Port_ = 0;

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -26,10 +27,12 @@ QString RuntimeDirectory() {
 QString TSingleInstance::KeyFor(const QString& executableName, const QString& settingsDirectory) {
     // The settings' place is part of the key: the simulated controller's window (settings
     // of its own) and a test's window (a directory of its own) run beside the real one.
+    // Resolved as the file system does (symbolic links, relative paths), so that one
+    // directory always gives one key; a directory not there yet by its absolute path.
+    QString place = QFileInfo(settingsDirectory).canonicalFilePath();
+    if (place.isEmpty()) place = QDir::cleanPath(QDir(settingsDirectory).absolutePath());
     const QByteArray hash =
-        QCryptographicHash::hash(QDir::cleanPath(settingsDirectory).toUtf8(), QCryptographicHash::Sha1)
-            .toHex()
-            .left(12);
+        QCryptographicHash::hash(place.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
     return QStringLiteral("%1-%2-%3").arg(executableName).arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 

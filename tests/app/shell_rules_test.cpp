@@ -132,6 +132,10 @@ TEST(ReportMemo, KeepsTheLastHundredLinesAndReplacesProgress) {
     memo.AddProgress("Recipe write", "Recipe write 50% Done");
     EXPECT_EQ(host.Memo[98], "Program write 20% Done");
     EXPECT_EQ(host.Memo.back(), "Recipe write 50% Done");
+    // A dialog's text with a line break is one line of the memo, which a window shows as one.
+    memo.Add("Program Verify Failed\nat step: 7");
+    EXPECT_EQ(host.Memo.back(), "Program Verify Failed at step: 7");
+    EXPECT_EQ(host.Memo.size(), 100u);
 }
 
 // Every flag a page may raise, by name.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/catalogue/module_catalogue.h"
 #include "device/program_step.h"
 
 namespace ryvorn::testing {
@@ -43,6 +44,17 @@ inline TProgramStep SampleStep(uint16_t id, int seed, const std::string& comment
 }
 
 // The 183-byte image of a step.
+// A step of module `id` with the catalogue's parameter count and the given parameters.
+inline TProgramStep Step(uint16_t id, std::vector<std::pair<int, int32_t>> params = {},
+                         std::string comment = {}) {
+    TProgramStep s;
+    s.ModuleId = id;
+    s.ParamCount = FindModuleDefinition(id)->ParamCount;
+    for (auto [p, v] : params) s.Params[static_cast<size_t>(p)] = v;
+    s.Comment = std::move(comment);
+    return s;
+}
+
 inline void PutStep183(LeBytes& b, const TProgramStep& s) {
     b.U16(s.ModuleId).U16(static_cast<uint16_t>(s.Line)).U32(s.RecipeMask).U32(s.OptionMask);
     b.U16(static_cast<uint16_t>(s.ParamCount));

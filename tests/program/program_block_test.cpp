@@ -300,9 +300,12 @@ TEST(ProgramBlockProperty, EveryJumpKeepsItsStepAcrossRandomEdits) {
             const int index = static_cast<int>(rng() % (block.Count() + (insert ? 1 : 0)));
             const int mode = static_cast<int>(rng() % 2);
             const int position = block.FirstStepNumber() - 1 + index;
+            // Behind a block's last step no step of the block gives way, so the insert
+            // displaces nothing whatever the mode (the step there is the next block's).
+            const int effectiveMode = insert && index < block.Count() ? mode : 0;
             // Who the edited row's jumps move to, and the deleted step's number.
             std::optional<std::string> displaced, follower;
-            if (insert && mode == 1 && position < static_cast<int>(before.size()))
+            if (insert && effectiveMode == 1 && position < static_cast<int>(before.size()))
                 displaced = before[static_cast<size_t>(position)].Comment;
             const std::string added = "id" + std::to_string(next++);
             if (insert) {
@@ -310,7 +313,8 @@ TEST(ProgramBlockProperty, EveryJumpKeepsItsStepAcrossRandomEdits) {
             } else {
                 ASSERT_TRUE(block.DeleteStep(index));
             }
-            const TStepEdit done{insert ? TStepEdit::Kind::Insert : TStepEdit::Kind::Delete, position, mode};
+            const TStepEdit done{insert ? TStepEdit::Kind::Insert : TStepEdit::Kind::Delete, position,
+                                 effectiveMode};
             for (size_t c = 0; c < task.Blocks.size(); ++c) {
                 if (c != b) task.Blocks[c].FollowTaskEdit(done, c > b);
             }

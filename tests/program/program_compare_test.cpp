@@ -12,18 +12,12 @@
 #include "program/pm_model.h"
 #include "program/program_document.h"
 #include "program/program_model_helper.h"
+#include "tests/program/file_fixtures.h"
 
 namespace ryvorn {
 namespace {
 
-TProgramStep Step(uint16_t id, std::vector<std::pair<int, int32_t>> params = {}, std::string comment = {}) {
-    TProgramStep s;
-    s.ModuleId = id;
-    s.ParamCount = FindModuleDefinition(id)->ParamCount;
-    for (auto [p, v] : params) s.Params[static_cast<size_t>(p)] = v;
-    s.Comment = std::move(comment);
-    return s;
-}
+using testing::Step;
 
 // Task 1: the function block "Fill" (FB BEGIN, DOSE, FB END) and a code block (TIMER,
 // OUTPUT).

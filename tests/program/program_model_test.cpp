@@ -35,14 +35,7 @@ enum : uint16_t {
     FB_END = 78,
 };
 
-TProgramStep Step(uint16_t id, std::vector<std::pair<int, int32_t>> params = {}, std::string comment = {}) {
-    TProgramStep s;
-    s.ModuleId = id;
-    s.ParamCount = FindModuleDefinition(id)->ParamCount;
-    for (auto [p, v] : params) s.Params[static_cast<size_t>(p)] = v;
-    s.Comment = std::move(comment);
-    return s;
-}
+using testing::Step;
 
 TProgramStep CommentStep(const std::string& text) {
     TProgramStep s = Step(COMMENT);
@@ -276,6 +269,29 @@ TEST(ProgramModel, JumpsFollowBlockEditsWhenSaved) {
     EXPECT_EQ(StepsOf(out, 0)[15].Params[2], 12);  // Jump 3
     EXPECT_EQ(StepsOf(out, 0)[12].Params[2], 12);  // the loop
     EXPECT_EQ(StepsOf(out, 0)[15].Comment, "<--Code Block 1");
+}
+
+// Steps added at a block's end or a block appended to the task never take over a jump
+// that names a step of another block.
+TEST(ProgramModel, AddingAtTheEndKeepsJumpsOnTheirSteps) {
+    TempFolder dir("model-append");
+    for (bool open : {false, true}) {
+        SCOPED_TRACE(open ? "function block opened" : "function block closed");
+        // The JUMP (step 4) names itself.
+        Loaded m(Document(
+            {{Step(TIMER), Step(FB_BEGIN, {}, "F"), Step(DOSE), Step(JUMP, {{2, 4}}), Step(FB_END)}}));
+        if (open) m.Block(0, 1).SetEditState(1);
+        m.Model.AddBlock(m.Block(0, 1), nullptr, false, true, TPmKind::Comment);
+        EXPECT_EQ(StepsOf(m.Saved(dir), 0)[3].Params[2], 4);
+    }
+    // The JUMP names step 3, the first step (begin tag) of the function block behind the
+    // code block a step is pasted at the end of.
+    Loaded m(
+        Document({{Step(TIMER), Step(JUMP, {{2, 3}}), Step(FB_BEGIN, {}, "F"), Step(FB_END), Step(DOSE)}}));
+    m.Block(0, 0).Steps().InsertSnippet(m.Block(0, 0).Count(), {Step(TIMER)});
+    const auto steps = StepsOf(m.Saved(dir), 0);
+    ASSERT_EQ(steps[3].ModuleId, FB_BEGIN);
+    EXPECT_EQ(steps[1].Params[2], 4);
 }
 
 TEST(ProgramModel, RemovingATargetClearsEveryJumpToIt) {

@@ -408,5 +408,37 @@ TEST_F(TransferTest, TruncatedRequestsAreRefusedNotOverread) {
     EXPECT_EQ(Call(Request(82)), Bytes{'X'});
 }
 
+// The knobs and limits the whole-program transfers need: sixteen tasks (a full query of
+// them does not fit a reply), a parameter changed behind the tool's back, and a recipe
+// written over a longer one.
+TEST_F(TransferTest, SixteenTasksChangedParametersAndRecipesWrittenWhole) {
+    EXPECT_EQ(Run("interpreter tasks 16"), "ok");
+    EXPECT_EQ(Call(Request(70))[2], 16);
+    EXPECT_EQ(Call(Request(71, [](TByteWriter& w) { w.U16BE(0x3F); })), Bytes{'X'});
+    EXPECT_EQ(Call(Request(71, [](TByteWriter& w) { w.U16BE(0x01); })).size(), 4u + 16 * 2);
+    EXPECT_EQ(Run("interpreter tasks 0"), "ok");
+    EXPECT_EQ(Call(Request(70))[2], 0);
+    EXPECT_EQ(Run("interpreter tasks 17").rfind("error: ", 0), 0u);
+
+    ASSERT_EQ(Call(ProgramWrite({0, 19, 1, 2, 3, {4, 5, 6}}, 1)), Bytes{'U'});
+    EXPECT_EQ(Run("program set 1 0 2 -9"), "ok");
+    EXPECT_EQ(Run("program get 1"), "lines 1\n0 19 3 1 2 4 5 -9");
+    for (const char* bad :
+         {"program set 1 1 0 5", "program set 1 0 32 5", "program set 256 0 0 5", "program set 1 0 0 x"})
+        EXPECT_EQ(Run(bad).rfind("error: ", 0), 0u) << bad;
+
+    const auto write = [&](uint16_t index, int32_t value) {
+        return Call(Request(92, [&](TByteWriter& w) {
+            w.U8(4);
+            w.U8(1);
+            w.U16BE(index);
+            w.S32BE(value);
+        }));
+    };
+    for (uint16_t i = 0; i < 3; ++i) ASSERT_EQ(write(i, 10 + i), Bytes{'U'});
+    ASSERT_EQ(write(0, 7), Bytes{'U'});
+    EXPECT_EQ(Run("recipe get 4"), "values 1 7");
+}
+
 }  // namespace
 }  // namespace ryvorn::sim

@@ -3,10 +3,12 @@
 #include "app/ui/main_window.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -173,7 +175,12 @@ class MainWindowTest : public QObject {
 
         QProcess second;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("RYVORN_HOME"), home.path());
+        // Through a symbolic link to the same directory: still the same settings, so the
+        // same window.
+        const QString link = home.path() + QStringLiteral("-link");
+        QVERIFY(QFile::link(home.path(), link));
+        const auto removeLink = qScopeGuard([&] { QFile::remove(link); });
+        environment.insert(QStringLiteral("RYVORN_HOME"), link);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         second.setProcessEnvironment(environment);
         second.start(QStringLiteral(RYVORN_PROGRAM), {});
@@ -182,6 +189,30 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, Deadline);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    // A logout or a service stop ends the window through its close: the settings are saved.
+    void ATerminatedWindowClosesAndSavesItsSettings() {
+        QTemporaryDir home;
+        const std::string configFile = TDirectories(home.path().toStdString()).ConfigFile();
+        QProcess window;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("RYVORN_HOME"), home.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        window.setProcessEnvironment(environment);
+        window.start(QStringLiteral(RYVORN_PROGRAM), {});
+        QVERIFY(window.waitForStarted(Deadline));
+        // Running once it answers on its single-window socket.
+        const std::string configDirectory = TDirectories(home.path().toStdString()).ConfigDirectory();
+        TSingleInstance probe(
+            TSingleInstance::KeyFor(QStringLiteral("ryvorn"), QString::fromStdString(configDirectory)));
+        QTRY_VERIFY_WITH_TIMEOUT(probe.ActivateFirst(500), Deadline);
+        QVERIFY(!QFile::exists(QString::fromStdString(configFile)));
+        window.terminate();  // SIGTERM
+        QVERIFY(window.waitForFinished(Deadline));
+        QCOMPARE(window.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(window.exitCode(), 0);
+        QVERIFY(QFile::exists(QString::fromStdString(configFile)));
     }
 };
 

@@ -1,0 +1,328 @@
+// SPDX-License-Identifier: MIT
+// "program write|read|verify DIR" and "recipe write|read DIR NUMBER": a whole program or
+// recipe moved between a program folder and the controller by the program transfer
+// controller, with the states and messages its window shows.
+
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "cli/cli_context.h"
+#include "cli/commands.h"
+#include "cli/signalled_session.h"
+#include "program/program_com_controller.h"
+#include "program/program_document.h"
+#include "program/program_transfer_documents.h"
+#include "program/recipe_document.h"
+
+namespace ryvorn::cli {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Every task's job is bounded by its own watchdogs; this only guards against a worker that
+// never comes back.
+constexpr auto TransferBound = std::chrono::minutes(60);
+
+std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
+
+std::string Trimmed(std::string text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+// The line a failed operation ends with: the controller's message, the task it failed in,
+// and why, when the link or the reply said.
+std::string FailureText(const TProgramComController& c) {
+    std::string text = Trimmed(c.Message());
+    // Loading a program from flash has no message of its own in the window.
+    if (text.empty()) text = "Error loading program from FLASH";
+    const uint8_t state = c.State();
+    if (state != pcsNoCommunication && state != pcsInfoFailed && state != pcsTaskCountDiffers)
+        text += " (task " + std::to_string(c.TaskIndex() + 1) + ")";
+    const std::string reason = c.FailureReason();
+    if (!reason.empty()) text += ": " + reason;
+    return text;
+}
+
+void ShowProgress(const TProgramComController& c) {
+    std::fprintf(stderr, "\r%-52s task %2d of %2d %3d%%", c.StatusText().c_str(), c.TaskIndex() + 1,
+                 c.DeviceTaskCount(), c.Progress());
+    std::fflush(stderr);
+}
+
+// Runs one operation of the transfer controller on the worker to its end, as the window
+// does; `after` takes the result once it succeeded. False (the command failed with the
+// controller's message) otherwise.
+bool RunTransfer(CliContext& ctx, const std::string& command,
+                 const std::function<bool(TProgramComController&)>& start,
+                 const std::function<void(TProgramComController&)>& after) {
+    SignalledSession run;
+    if (!run.Open(ctx)) return false;
+    WorkerSession& session = run.Session();
+    session.Device().SetEncrypt(ctx.Scrambler());
+    // The worker cycles the controller's device only while the connected one is active.
+    session.Device().SetActive(true);
+    TProgramComController controller(session.Worker(), session.Device());
+    const bool terminal = isatty(STDERR_FILENO) != 0;
+    bool shown = false;
+    // Every hook ends the main thread's wait, so that the end is seen at once.
+    controller.SetOnStateChange([](TProgramComController&) {});
+    controller.SetOnJobStateChange([&](TProgramComController& c) {
+        if (!terminal) return;
+        ShowProgress(c);
+        shown = true;
+    });
+    controller.SetOnProgress([&](TProgramComController& c) {
+        if (!terminal) return;
+        ShowProgress(c);
+        shown = true;
+    });
+    if (!start(controller)) {
+        ctx.Fail(command + ": the transfer could not be started");
+        return false;
+    }
+    session.Start();
+    const auto bound = Clock::now() + TransferBound;
+    while (!controller.Finished() && !run.Stopped() && Clock::now() < bound) {
+        const auto deadline = std::min(controller.NoCommunicationDeadline(), bound);
+        session.Invoker().WaitServing(
+            [&] { return controller.Finished() || run.Stopped() || Clock::now() >= deadline; }, deadline);
+        controller.Tick();
+    }
+    if (shown) std::fputs("\n", stderr);
+    if (run.Stopped()) {
+        controller.Close();
+        ctx.Fail(command + ": interrupted; the controller may hold an incomplete transfer");
+        return false;
+    }
+    if (!controller.Finished()) {
+        controller.Close();
+        ctx.Fail(command + ": the transfer did not end within an hour");
+        return false;
+    }
+    if (!controller.Succeeded()) {
+        const std::string text = FailureText(controller);
+        controller.Close();
+        ctx.Fail(command + ": " + text);
+        return false;
+    }
+    if (after) after(controller);
+    controller.Close();
+    return true;
+}
+
+void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ctx.Fail(command + ": " + e.what());
+    }
+}
+
+int StepTotal(const TZimraProgram& program) {
+    int steps = 0;
+    for (int t = 0; t < program.Count(); ++t) steps += program.Task(t).StepCount();
+    return steps;
+}
+
+// The stored program of a folder; `required`: a folder without task files is refused.
+void LoadStored(const std::string& dir, TZimraProgram& program, bool required) {
+    program.SetTaskCount(kProgramTaskFiles);
+    std::error_code ec;
+    const bool present = std::filesystem::is_directory(dir, ec);
+    const int loaded = present ? program.LoadFromDir(Prefix(dir)) : 0;
+    if (required && loaded == 0) throw std::runtime_error("no task files (TR-<task>-1.PRG) in " + dir);
+}
+
+int Options(bool flash) { return flash ? TProgramComController::UseFlash : 0; }
+
+void RunProgramWrite(CliContext& ctx, const std::string& dir, bool flash) {
+    const std::string command = "program write";
+    Guarded(ctx, command, [&] {
+        TZimraProgram program;
+        LoadStored(dir, program, true);
+        RunTransfer(
+            ctx, command, [&](TProgramComController& c) { return c.WriteProgram(program, Options(flash)); },
+            [&](TProgramComController& c) {
+                std::printf("Wrote %d tasks (%d steps) to the controller%s\n", c.DeviceTaskCount(),
+                            StepTotal(program), flash ? " and saved each to its flash" : "");
+            });
+    });
+}
+
+void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
+    const std::string command = "program read";
+    Guarded(ctx, command, [&] {
+        // The stored program lends its comments and headers; a corrupt one stops the read
+        // before anything is asked of the controller.
+        TZimraProgram stored;
+        LoadStored(dir, stored, false);
+        std::unique_ptr<TZimraProgram> read;
+        if (!RunTransfer(
+                ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
+                [&](TProgramComController& c) { read = c.TakeProgram(); })) {
+            return;
+        }
+        // Only a program read whole replaces the stored one.
+        TakeStoredParts(*read, stored);
+        ReplaceStoredProgram(dir, *read);
+        std::printf("Read %d tasks (%d steps) into %s\n", read->Count(), StepTotal(*read), dir.c_str());
+    });
+}
+
+void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
+    const std::string command = "program verify";
+    Guarded(ctx, command, [&] {
+        TZimraProgram stored;
+        LoadStored(dir, stored, true);
+        std::unique_ptr<TZimraProgram> read;
+        bool keepsOptionMask = true;
+        if (!RunTransfer(
+                ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
+                [&](TProgramComController& c) {
+                    read = c.TakeProgram();
+                    keepsOptionMask = c.KeepsOptionMask();
+                })) {
+            return;
+        }
+        if (!keepsOptionMask) AdoptStoredOptionMasks(*read, stored);
+        std::vector<std::string> log;
+        const bool same = CompareReadWithStored(stored, *read, log);
+        for (const std::string& line : log) std::printf("%s\n", line.c_str());
+        if (const auto difference = FirstProgramDifference(stored, *read, keepsOptionMask)) {
+            ctx.Fail(command + ": the controller's program differs from " + dir + " at task " +
+                     std::to_string(difference->Task) + ", step " + std::to_string(difference->Step) + ": " +
+                     difference->What);
+        } else if (!same) {
+            ctx.Fail(command + ": the controller's program differs from " + dir);
+        } else {
+            std::printf("The controller's program is the same as %s (%d tasks, %d steps)\n", dir.c_str(),
+                        read->Count(), StepTotal(*read));
+        }
+    });
+}
+
+// The recipe of a program folder: its items from the task files, its values (where the
+// folder has them) from the recipe files of `number`.
+int LoadRecipe(const std::string& dir, int number, TZimraProgram& program, TZimraRecipe& recipe) {
+    LoadStored(dir, program, true);
+    program.BuildRecipe(recipe);
+    recipe.SetRecipeNumber(number);
+    return recipe.LoadFromDir(Prefix(dir));
+}
+
+void RunRecipeWrite(CliContext& ctx, const std::string& dir, int number, bool flash) {
+    const std::string command = "recipe write";
+    Guarded(ctx, command, [&] {
+        TZimraProgram program;
+        TZimraRecipe recipe;
+        if (LoadRecipe(dir, number, program, recipe) == 0)
+            throw std::runtime_error("no recipe files (TR-<task>-1-" + std::to_string(number) + ".RCP) in " +
+                                     dir);
+        RunTransfer(
+            ctx, command, [&](TProgramComController& c) { return c.WriteRecipe(recipe, Options(flash)); },
+            [&](TProgramComController& c) {
+                std::printf("Wrote recipe %d of %d tasks to the controller%s\n", number, c.DeviceTaskCount(),
+                            flash ? " and saved each to its flash" : "");
+            });
+    });
+}
+
+void RunRecipeRead(CliContext& ctx, const std::string& dir, int number, bool flash) {
+    const std::string command = "recipe read";
+    Guarded(ctx, command, [&] {
+        TZimraProgram program;
+        TZimraRecipe recipe;
+        LoadRecipe(dir, number, program, recipe);
+        // The controller reads into a copy: a failed read leaves the recipe files as they are.
+        TZimraRecipe read = recipe;
+        if (!RunTransfer(
+                ctx, command, [&](TProgramComController& c) { return c.ReadRecipe(read, Options(flash)); },
+                nullptr)) {
+            return;
+        }
+        std::vector<int> tasks;
+        int values = 0;
+        for (int t = 0; t < read.Count(); ++t) {
+            if (read.Task(t).ItemCount() == 0) continue;
+            tasks.push_back(t);
+            values += read.Task(t).ItemCount();
+        }
+        ReplaceStoredRecipe(dir, read, tasks);
+        std::printf("Read recipe %d (%zu tasks, %d values) into %s\n", number, tasks.size(), values,
+                    dir.c_str());
+    });
+}
+
+struct TransferOptions {
+    std::string Dir;
+    int Recipe = 1;
+    bool Flash = false;
+};
+
+}  // namespace
+
+void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx) {
+    auto o = std::make_shared<TransferOptions>();
+    const auto flash = [o](CLI::App* command, const char* text) {
+        command->add_flag("--flash", o->Flash, text);
+    };
+    const char* exitText =
+        "Exit status 0 when the transfer ended in its success state, 1 (with the controller's message) "
+        "otherwise.";
+
+    auto* write = program.add_subcommand("write", "Write the program of DIR to the controller, task by task");
+    write->add_option("DIR", o->Dir, "The program folder")->required();
+    flash(write, "Also save every task to the controller's flash memory");
+    write->footer(exitText);
+    write->callback([&ctx, o] { RunProgramWrite(ctx, o->Dir, o->Flash); });
+
+    auto* read = program.add_subcommand(
+        "read", "Read the controller's program into DIR (its task files replaced only after a whole read)");
+    read->add_option("DIR", o->Dir, "The program folder (created when missing)")->required();
+    flash(read, "Load every task from the controller's flash memory before reading it");
+    read->footer(
+        "The comments and task headers of the program stored in DIR are kept by position: the controller "
+        "keeps neither.");
+    read->callback([&ctx, o] { RunProgramRead(ctx, o->Dir, o->Flash); });
+
+    auto* verify = program.add_subcommand(
+        "verify", "Read the controller's program into memory and compare it with DIR's, block by block");
+    verify->add_option("DIR", o->Dir, "The program folder")->required();
+    flash(verify, "Load every task from the controller's flash memory before reading it");
+    verify->footer(
+        "The differences are printed as the Program Builder lists them; exit status 1 names the first "
+        "differing task and step.");
+    verify->callback([&ctx, o] { RunProgramVerify(ctx, o->Dir, o->Flash); });
+
+    auto* rwrite =
+        recipe.add_subcommand("write", "Write recipe NUMBER of DIR to the controller, task by task");
+    rwrite->add_option("DIR", o->Dir, "The program folder")->required();
+    rwrite->add_option("NUMBER", o->Recipe, "The recipe number (1 to 256)")
+        ->required()
+        ->check(CLI::Range(1, 256));
+    flash(rwrite, "Also save every task's recipe to the controller's flash slot NUMBER - 1");
+    rwrite->footer(exitText);
+    rwrite->callback([&ctx, o] { RunRecipeWrite(ctx, o->Dir, o->Recipe, o->Flash); });
+
+    auto* rread = recipe.add_subcommand(
+        "read", "Read the controller's recipe into DIR's recipe files of NUMBER (tasks with recipe items)");
+    rread->add_option("DIR", o->Dir, "The program folder")->required();
+    rread->add_option("NUMBER", o->Recipe, "The recipe number (1 to 256)")
+        ->required()
+        ->check(CLI::Range(1, 256));
+    flash(rread, "Load every task's recipe from the controller's flash slot NUMBER - 1 before reading it");
+    rread->footer(exitText);
+    rread->callback([&ctx, o] { RunRecipeRead(ctx, o->Dir, o->Recipe, o->Flash); });
+}
+
+}  // namespace ryvorn::cli

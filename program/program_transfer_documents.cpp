@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "program/program_transfer_documents.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "program/pm_model.h"
+#include "program/program_document.h"
+#include "program/program_model_helper.h"
+#include "program/recipe_document.h"
+
+namespace ryvorn {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Prefix(const fs::path& folder) { return folder.string() + "/"; }
+
+// A staging folder beside the stored files, removed with whatever it still holds.
+class StagingFolder {
+  public:
+    explicit StagingFolder(const fs::path& folder)
+        : Path_(folder / (".~transfer-" + std::to_string(::getpid()))) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw std::runtime_error("Could not create " + folder.string() + ": " + ec.message());
+        fs::remove_all(Path_, ec);
+        fs::create_directory(Path_, ec);
+        if (ec) throw std::runtime_error("Could not create " + Path_.string() + ": " + ec.message());
+    }
+    ~StagingFolder() {
+        std::error_code ec;
+        fs::remove_all(Path_, ec);
+    }
+    StagingFolder(const StagingFolder&) = delete;
+    StagingFolder& operator=(const StagingFolder&) = delete;
+
+    const fs::path& Path() const { return Path_; }
+    // Moves every staged file over its namesake in `folder`; a rename within one folder
+    // replaces the target whole.
+    void MoveInto(const fs::path& folder) const {
+        for (const auto& entry : fs::directory_iterator(Path_)) {
+            std::error_code ec;
+            fs::rename(entry.path(), folder / entry.path().filename(), ec);
+            if (ec)
+                throw std::runtime_error("Could not replace " + (folder / entry.path().filename()).string() +
+                                         ": " + ec.message());
+        }
+    }
+
+  private:
+    fs::path Path_;
+};
+
+bool SameParams(const TProgramStep& a, const TProgramStep& b) {
+    const int count = std::clamp<int>(std::max(a.ParamCount, b.ParamCount), 0, TProgramStep::MaxParams);
+    return std::equal(a.Params.begin(), a.Params.begin() + count, b.Params.begin());
+}
+
+std::optional<std::string> StepDifference(const TProgramStep& stored, const TProgramStep& read,
+                                          bool compareOptionMask) {
+    if (stored.ModuleId != read.ModuleId)
+        return "instruction " + std::to_string(read.ModuleId) + ", stored " + std::to_string(stored.ModuleId);
+    if (stored.RecipeMask != read.RecipeMask) return std::string("recipe mask");
+    if (compareOptionMask && stored.OptionMask != read.OptionMask) return std::string("option mask");
+    if (!SameParams(stored, read)) {
+        for (size_t p = 0; p < read.Params.size(); ++p) {
+            if (stored.Params[p] == read.Params[p]) continue;
+            return "parameter " + std::to_string(p + 1) + ": " + std::to_string(read.Params[p]) +
+                   ", stored " + std::to_string(stored.Params[p]);
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void TakeStoredParts(TZimraProgram& read, const TZimraProgram& stored) {
+    read.TakeComments(stored);
+    for (int t = 0; t < std::min(read.Count(), stored.Count()); ++t)
+        read.Task(t).Header = stored.Task(t).Header;
+}
+
+void AdoptStoredOptionMasks(TZimraProgram& read, const TZimraProgram& stored) {
+    for (int t = 0; t < std::min(read.Count(), stored.Count()); ++t) {
+        auto& steps = read.Task(t).TransferRecord().Lines;
+        const auto& from = stored.Task(t).Steps();
+        for (size_t j = 0; j < std::min(steps.size(), from.size()); ++j)
+            steps[j].OptionMask = from[j].OptionMask;
+    }
+}
+
+void ReplaceStoredProgram(const std::string& folder, const TZimraProgram& read) {
+    const StagingFolder staging(folder);
+    for (int t = 0; t < read.Count(); ++t)
+        read.Task(t).SaveToFile(ProgramFileBase(Prefix(staging.Path()), t + 1));
+    staging.MoveInto(folder);
+}
+
+void ReplaceStoredRecipe(const std::string& folder, const TZimraRecipe& recipe,
+                         const std::vector<int>& tasks) {
+    const StagingFolder staging(folder);
+    for (int t : tasks)
+        recipe.Task(t).SaveToFile(RecipeFileBase(Prefix(staging.Path()), t + 1, recipe.RecipeNumber()));
+    staging.MoveInto(folder);
+}
+
+void CopyProgram(const TZimraProgram& program, TZimraProgram& copy, int count) {
+    copy.Clear();
+    copy.SetTaskCount(std::max(count, program.Count()));
+    for (int t = 0; t < program.Count(); ++t) {
+        copy.Task(t).Header = program.Task(t).Header;
+        copy.Task(t).TransferRecord() = program.Task(t).TransferRecord();
+    }
+}
+
+std::optional<TProgramDifference> FirstProgramDifference(const TZimraProgram& stored,
+                                                         const TZimraProgram& read, bool compareOptionMask) {
+    static const TModuleArray None;
+    for (int t = 0; t < std::max(stored.Count(), read.Count()); ++t) {
+        const TModuleArray& s = t < stored.Count() ? stored.Task(t).Steps() : None;
+        const TModuleArray& r = t < read.Count() ? read.Task(t).Steps() : None;
+        for (size_t j = 0; j < std::max(s.size(), r.size()); ++j) {
+            const int task = t + 1;
+            const int step = static_cast<int>(j) + 1;
+            if (j >= r.size()) return TProgramDifference{task, step, "missing in the controller"};
+            if (j >= s.size()) return TProgramDifference{task, step, "not in the stored program"};
+            if (auto what = StepDifference(s[j], r[j], compareOptionMask))
+                return TProgramDifference{task, step, *what};
+        }
+    }
+    return std::nullopt;
+}
+
+bool CompareReadWithStored(const TZimraProgram& stored, const TZimraProgram& read,
+                           std::vector<std::string>& log) {
+    const int count = std::max(stored.Count(), read.Count());
+    TZimraProgram storedCopy;
+    TZimraProgram readCopy;
+    CopyProgram(stored, storedCopy, count);
+    CopyProgram(read, readCopy, count);
+    TPmModel storedModel;
+    TPmModel readModel;
+    TProgramModelHelper helper;
+    helper.Load("", storedModel, storedCopy);
+    helper.Load("", readModel, readCopy);
+    return storedModel.Program().Compare(readModel.Program(), log);
+}
+
+}  // namespace ryvorn
