@@ -124,6 +124,8 @@ class TMainShell {
 
     std::vector<TActionState> ActionStates() const;
     bool Online() const;
+    // Created and not yet closed: the link, the devices and the worker exist.
+    bool Running() const { return Usable(); }
     TOxSbcDevice& LiveDevice();
     TSbcThread& Worker();
     TDeviceViewMediator& Mediator();

@@ -18,6 +18,7 @@
 #include "program/program_com_controller.h"
 #include "program/program_document.h"
 #include "program/program_transfer_documents.h"
+#include "program/project_transfer.h"
 #include "program/recipe_document.h"
 
 namespace ryvorn::cli {
@@ -29,8 +30,6 @@ using Clock = std::chrono::steady_clock;
 // Every task's job is bounded by its own watchdogs; this only guards against a worker that
 // never comes back.
 constexpr auto TransferBound = std::chrono::minutes(60);
-
-std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
 std::string Trimmed(std::string text) {
     const auto first = text.find_first_not_of(' ');
@@ -128,28 +127,13 @@ void Guarded(CliContext& ctx, const std::string& command, const std::function<vo
     }
 }
 
-int StepTotal(const TZimraProgram& program) {
-    int steps = 0;
-    for (int t = 0; t < program.Count(); ++t) steps += program.Task(t).StepCount();
-    return steps;
-}
-
-// The stored program of a folder; `required`: a folder without task files is refused.
-void LoadStored(const std::string& dir, TZimraProgram& program, bool required) {
-    program.SetTaskCount(kProgramTaskFiles);
-    std::error_code ec;
-    const bool present = std::filesystem::is_directory(dir, ec);
-    const int loaded = present ? program.LoadFromDir(Prefix(dir)) : 0;
-    if (required && loaded == 0) throw std::runtime_error("no task files (TR-<task>-1.PRG) in " + dir);
-}
-
 int Options(bool flash) { return flash ? TProgramComController::UseFlash : 0; }
 
 void RunProgramWrite(CliContext& ctx, const std::string& dir, bool flash) {
     const std::string command = "program write";
     Guarded(ctx, command, [&] {
         TZimraProgram program;
-        LoadStored(dir, program, true);
+        LoadStoredProgram(dir, program, true);
         RunTransfer(
             ctx, command, [&](TProgramComController& c) { return c.WriteProgram(program, Options(flash)); },
             [&](TProgramComController& c) {
@@ -165,7 +149,7 @@ void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
         // The stored program lends its comments and headers; a corrupt one stops the read
         // before anything is asked of the controller.
         TZimraProgram stored;
-        LoadStored(dir, stored, false);
+        LoadStoredProgram(dir, stored, false);
         std::unique_ptr<TZimraProgram> read;
         if (!RunTransfer(
                 ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
@@ -173,8 +157,7 @@ void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
             return;
         }
         // Only a program read whole replaces the stored one.
-        TakeStoredParts(*read, stored);
-        ReplaceStoredProgram(dir, *read);
+        StoreReadProgram(dir, *read, stored);
         std::printf("Read %d tasks (%d steps) into %s\n", read->Count(), StepTotal(*read), dir.c_str());
     });
 }
@@ -183,7 +166,7 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
     const std::string command = "program verify";
     Guarded(ctx, command, [&] {
         TZimraProgram stored;
-        LoadStored(dir, stored, true);
+        LoadStoredProgram(dir, stored, true);
         std::unique_ptr<TZimraProgram> read;
         bool keepsOptionMask = true;
         if (!RunTransfer(
@@ -194,15 +177,13 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
                 })) {
             return;
         }
-        if (!keepsOptionMask) AdoptStoredOptionMasks(*read, stored);
-        std::vector<std::string> log;
-        const bool same = CompareReadWithStored(stored, *read, log);
-        for (const std::string& line : log) std::printf("%s\n", line.c_str());
-        if (const auto difference = FirstProgramDifference(stored, *read, keepsOptionMask)) {
+        const TProgramVerifyResult result = VerifyReadProgram(stored, *read, keepsOptionMask);
+        for (const std::string& line : result.Log) std::printf("%s\n", line.c_str());
+        if (const auto& difference = result.First) {
             ctx.Fail(command + ": the controller's program differs from " + dir + " at task " +
                      std::to_string(difference->Task) + ", step " + std::to_string(difference->Step) + ": " +
                      difference->What);
-        } else if (!same) {
+        } else if (!result.Same) {
             ctx.Fail(command + ": the controller's program differs from " + dir);
         } else {
             std::printf("The controller's program is the same as %s (%d tasks, %d steps)\n", dir.c_str(),
@@ -211,21 +192,12 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
     });
 }
 
-// The recipe of a program folder: its items from the task files, its values (where the
-// folder has them) from the recipe files of `number`.
-int LoadRecipe(const std::string& dir, int number, TZimraProgram& program, TZimraRecipe& recipe) {
-    LoadStored(dir, program, true);
-    program.BuildRecipe(recipe);
-    recipe.SetRecipeNumber(number);
-    return recipe.LoadFromDir(Prefix(dir));
-}
-
 void RunRecipeWrite(CliContext& ctx, const std::string& dir, int number, bool flash) {
     const std::string command = "recipe write";
     Guarded(ctx, command, [&] {
         TZimraProgram program;
         TZimraRecipe recipe;
-        if (LoadRecipe(dir, number, program, recipe) == 0)
+        if (LoadStoredRecipe(dir, number, program, recipe) == 0)
             throw std::runtime_error("no recipe files (TR-<task>-1-" + std::to_string(number) + ".RCP) in " +
                                      dir);
         RunTransfer(
@@ -242,7 +214,7 @@ void RunRecipeRead(CliContext& ctx, const std::string& dir, int number, bool fla
     Guarded(ctx, command, [&] {
         TZimraProgram program;
         TZimraRecipe recipe;
-        LoadRecipe(dir, number, program, recipe);
+        LoadStoredRecipe(dir, number, program, recipe);
         // The controller reads into a copy: a failed read leaves the recipe files as they are.
         TZimraRecipe read = recipe;
         if (!RunTransfer(
@@ -250,14 +222,9 @@ void RunRecipeRead(CliContext& ctx, const std::string& dir, int number, bool fla
                 nullptr)) {
             return;
         }
-        std::vector<int> tasks;
+        const std::vector<int> tasks = StoreReadRecipe(dir, read);
         int values = 0;
-        for (int t = 0; t < read.Count(); ++t) {
-            if (read.Task(t).ItemCount() == 0) continue;
-            tasks.push_back(t);
-            values += read.Task(t).ItemCount();
-        }
-        ReplaceStoredRecipe(dir, read, tasks);
+        for (int t : tasks) values += read.Task(t).ItemCount();
         std::printf("Read recipe %d (%zu tasks, %d values) into %s\n", number, tasks.size(), values,
                     dir.c_str());
     });

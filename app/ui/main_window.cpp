@@ -26,6 +26,7 @@
 #include "app/main_shell.h"
 #include "app/page_table.h"
 #include "app/ui/device_status_panel.h"
+#include "app/ui/program_transfer_actions.h"
 #include "device/sbc_data_view.h"
 #include "device/ui/qt_main_thread_invoker.h"
 #include "link/component_usb.h"
@@ -105,6 +106,10 @@ void TfrmMainExt::CreateActions() {
     AddAction(connection, QStringLiteral("Communication"), &TfrmMainExt::Communication);
     QAction* offline = AddAction(connection, QStringLiteral("Off Line"), &TfrmMainExt::ToggleOffline);
     offline->setCheckable(true);
+
+    QMenu* program = menuBar()->addMenu(QStringLiteral("&Program"));
+    ProgramTransfer_ = new TProgramTransferActions(*this, *program);
+    connect(program, &QMenu::aboutToShow, ProgramTransfer_, &TProgramTransferActions::UpdateEnabled);
 
     // The page actions come with their pages (AddPage).
     menuBar()->addMenu(QStringLiteral("&View"))->setObjectName(QStringLiteral("viewMenu"));
@@ -323,6 +328,7 @@ void TfrmMainExt::SetOfflineAction(const std::string& caption, bool checked, boo
 
 void TfrmMainExt::UpdateActions() {
     if (!Shell_) return;
+    if (ProgramTransfer_ && Shell_->Running()) ProgramTransfer_->UpdateEnabled();
     for (const TActionState& state : Shell_->ActionStates()) {
         QAction* action = Action(Latin1(state.Caption));
         if (!action) continue;

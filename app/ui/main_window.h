@@ -30,6 +30,7 @@ class TMainConfig;
 class TMainShell;
 class TQtMainThreadInvoker;
 class TSbcDataView;
+class TProgramTransferActions;
 
 // The main window: it draws what the main window's logic (TMainShell) decides and hands
 // it the window's events: the timer, tab changes, the actions, the posted messages, USB
@@ -63,6 +64,7 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     QLabel* StatusLabel(int panel) const;
     QAction* Action(const QString& caption) const;
     TComportSetup* CommunicationDialog() const { return Setup_; }
+    TProgramTransferActions* ProgramTransfer() const { return ProgramTransfer_; }
     bool TimerRunning() const { return Timer_.isActive(); }
 
     // Tests answer the window's questions instead of a person: kind, text and buttons in,
@@ -133,6 +135,7 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     std::map<QString, QAction*> Actions_;
     QTimer Timer_;
     TComportSetup* Setup_ = nullptr;
+    TProgramTransferActions* ProgramTransfer_ = nullptr;
     TMessageHook MessageHook_;
     std::vector<std::string> StartupMessages_;
     bool Shown_ = false;

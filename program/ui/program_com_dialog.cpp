@@ -20,16 +20,12 @@ constexpr int TickInterval = 100;  // ms: how often the no-communication time is
 
 QString Caption(TProgramComMode mode, int recipeNumber) {
     switch (mode) {
-    case TProgramComMode::WriteProgram:
-        return QStringLiteral("Write program to device");
-    case TProgramComMode::ReadProgram:
-        return QStringLiteral("Read program from device");
-    case TProgramComMode::WriteRecipe:
-        return QStringLiteral("Write recipe to device");
-    case TProgramComMode::ReadRecipe:
-        return QStringLiteral("Read recipe %1 from device").arg(recipeNumber);
-    case TProgramComMode::None:
-        break;
+        case TProgramComMode::WriteProgram: return QStringLiteral("Write program to device");
+        case TProgramComMode::ReadProgram: return QStringLiteral("Read program from device");
+        case TProgramComMode::WriteRecipe: return QStringLiteral("Write recipe to device");
+        case TProgramComMode::ReadRecipe:
+            return QStringLiteral("Read recipe %1 from device").arg(recipeNumber);
+        case TProgramComMode::None: break;
     }
     return QString();
 }
@@ -62,7 +58,8 @@ bool Run(TProgramComController& controller, QWidget* owner, const QString& capti
 
 }  // namespace
 
-TProgramComDialog::TProgramComDialog(TProgramComController& controller, const QString& caption, QWidget* owner)
+TProgramComDialog::TProgramComDialog(TProgramComController& controller, const QString& caption,
+                                     QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), Controller_(controller) {
     setObjectName(QStringLiteral("programComDialog"));
     setModal(true);
@@ -93,9 +90,10 @@ TProgramComDialog::TProgramComDialog(TProgramComController& controller, const QS
     Progress_->setObjectName(QStringLiteral("progress"));
     Progress_->setRange(0, 100);
     Progress_->setTextVisible(false);
-    Progress_->setStyleSheet(QStringLiteral(
-        "QProgressBar { border: 1px solid gray; height: 14px; }"
-        "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #1f4f9a, stop:1 #7fb2ff); }"));
+    Progress_->setStyleSheet(
+        QStringLiteral("QProgressBar { border: 1px solid gray; height: 14px; }"
+                       "QProgressBar::chunk { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 "
+                       "#1f4f9a, stop:1 #7fb2ff); }"));
     Message_ = new QLabel;
     Message_->setObjectName(QStringLiteral("message"));
     Message_->setMinimumHeight(20);
@@ -165,34 +163,39 @@ void TProgramComDialog::Retry() {
 }
 
 std::unique_ptr<TZimraProgram> TProgramComDialog::ReadProgram(QWidget* owner, TSbcThread& thread,
-                                                              const TOxSbcDevice& device, std::string& error) {
+                                                              const TOxSbcDevice& device,
+                                                              std::string& error) {
     TProgramComController controller(thread, device);
-    if (!Run(controller, owner, Caption(TProgramComMode::ReadProgram, 0), [&] { return controller.ReadProgram(); },
-             error)) {
+    if (!Run(
+            controller, owner, Caption(TProgramComMode::ReadProgram, 0),
+            [&] { return controller.ReadProgram(); }, error)) {
         return nullptr;
     }
     return controller.TakeProgram();
 }
 
-bool TProgramComDialog::WriteProgram(QWidget* owner, const TZimraProgram& program, int options, TSbcThread& thread,
-                                     const TOxSbcDevice& device, std::string& error) {
+bool TProgramComDialog::WriteProgram(QWidget* owner, const TZimraProgram& program, int options,
+                                     TSbcThread& thread, const TOxSbcDevice& device, std::string& error) {
     TProgramComController controller(thread, device);
-    return Run(controller, owner, Caption(TProgramComMode::WriteProgram, 0),
-               [&] { return controller.WriteProgram(program, options); }, error);
+    return Run(
+        controller, owner, Caption(TProgramComMode::WriteProgram, 0),
+        [&] { return controller.WriteProgram(program, options); }, error);
 }
 
 bool TProgramComDialog::ReadRecipe(QWidget* owner, TZimraRecipe& recipe, int options, TSbcThread& thread,
                                    const TOxSbcDevice& device, std::string& error) {
     TProgramComController controller(thread, device);
-    return Run(controller, owner, Caption(TProgramComMode::ReadRecipe, recipe.RecipeNumber()),
-               [&] { return controller.ReadRecipe(recipe, options); }, error);
+    return Run(
+        controller, owner, Caption(TProgramComMode::ReadRecipe, recipe.RecipeNumber()),
+        [&] { return controller.ReadRecipe(recipe, options); }, error);
 }
 
-bool TProgramComDialog::WriteRecipe(QWidget* owner, const TZimraRecipe& recipe, int options, TSbcThread& thread,
-                                    const TOxSbcDevice& device, std::string& error) {
+bool TProgramComDialog::WriteRecipe(QWidget* owner, const TZimraRecipe& recipe, int options,
+                                    TSbcThread& thread, const TOxSbcDevice& device, std::string& error) {
     TProgramComController controller(thread, device);
-    return Run(controller, owner, Caption(TProgramComMode::WriteRecipe, 0),
-               [&] { return controller.WriteRecipe(recipe, options); }, error);
+    return Run(
+        controller, owner, Caption(TProgramComMode::WriteRecipe, 0),
+        [&] { return controller.WriteRecipe(recipe, options); }, error);
 }
 
 }  // namespace ryvorn

@@ -17,14 +17,20 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "app/main_shell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/simulated_controller.h"
+#include "device/catalogue/module_catalogue.h"
 #include "device/ui/ox_search_list.h"
 #include "device/ui/qt_main_thread_invoker.h"
 #include "link/ui/comport_setup.h"
+#include "program/program_com_controller.h"
+#include "program/program_document.h"
+#include "program/ui/program_com_dialog.h"
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
 #include "tests/support/ui/qt_test_setup.h"
@@ -99,6 +105,46 @@ std::unique_ptr<QWidget> MainWindow() {
     return window;
 }
 
+// What a picture keeps alive beside its window, let go before the application ends (in
+// reverse order of registration).
+std::vector<std::function<void()>>& Cleanups() {
+    static std::vector<std::function<void()>> cleanups;
+    return cleanups;
+}
+
+// The program transfer dialog halfway through writing a program to the
+// simulated controller, over the main window that is connected to it.
+std::unique_ptr<QWidget> ProgramTransfer() {
+    static std::unique_ptr<QWidget> window = MainWindow();
+    auto& main = static_cast<TfrmMainExt&>(*window);
+    Cleanups().push_back([] { window.reset(); });
+    static TZimraProgram program;
+    program.SetTaskCount(kProgramTaskFiles);
+    // Two tasks the simulated controller has, long enough to catch the transfer halfway.
+    for (int t = 0; t < 2; ++t) {
+        program.Task(t).SetStepCount(300);
+        for (int i = 0; i < 300; ++i) {
+            TProgramStep step;
+            step.ModuleId = 3;  // TIMER
+            step.Line = static_cast<int16_t>(i);
+            step.ParamCount = FindModuleDefinition(3)->ParamCount;
+            step.Params[0] = 10 * i;
+            program.Task(t).SetStep(i, step);
+        }
+    }
+    static auto controller =
+        std::make_unique<TProgramComController>(main.Shell().Worker(), main.Shell().LiveDevice());
+    Cleanups().push_back([] { controller.reset(); });
+    auto dialog =
+        std::make_unique<TProgramComDialog>(*controller, QStringLiteral("Write program to device"), nullptr);
+    dialog->show();
+    controller->WriteProgram(program, TProgramComController::UseFlash);
+    if (!QTest::qWaitFor([&] { return controller->TaskIndex() >= 1 && controller->Progress() >= 30; }, 30000))
+        std::fprintf(stderr, "ui_screenshots: the transfer never got going\n");
+    dialog->Refresh();
+    return dialog;
+}
+
 }  // namespace
 
 QPixmap WithTitleBar(const QPixmap& window, const QString& title) {
@@ -124,6 +170,7 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"link-settings-ethernet", [] { return LinkSettings(1, 6770); }},
         {"search-list", SearchList},
         {"main-window", MainWindow},
+        {"program-transfer", ProgramTransfer},
     };
     return windows;
 }
@@ -144,7 +191,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "\n");
         return 2;
     }
-    const auto widget = window->second();
+    auto widget = window->second();
     widget->show();
     if (!QTest::qWaitForWindowExposed(widget.get())) {
         std::fprintf(stderr, "ui_screenshots: %s never showed\n", argv[1]);
@@ -154,7 +201,11 @@ int main(int argc, char** argv) {
     // The X server has no window manager, so the main window's caption (which names the
     // controller) is drawn above the grab as its title bar would show it.
     if (std::string(argv[1]) == "main-window") picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
-    if (!picture.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
+    widget.reset();
+    const auto& cleanups = ryvorn::Cleanups();
+    for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) (*it)();
+    if (!saved) {
         std::fprintf(stderr, "ui_screenshots: cannot write %s\n", argv[2]);
         return 1;
     }

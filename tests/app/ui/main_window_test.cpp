@@ -8,11 +8,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <set>
 
@@ -20,10 +22,15 @@
 #include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/device_status_panel.h"
+#include "app/ui/program_transfer_actions.h"
 #include "app/ui/single_instance.h"
+#include "device/catalogue/module_catalogue.h"
 #include "device/sbc_data_view.h"
 #include "device/ui/qt_main_thread_invoker.h"
 #include "link/ui/comport_setup.h"
+#include "program/program_document.h"
+#include "program/project_transfer.h"
+#include "program/ui/program_com_dialog.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/ui/qt_test_main.h"
 
@@ -189,6 +196,80 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, Deadline);
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    // One program's road in the window: written to the controller, verified, changed there,
+    // found different by the verify, read back into the project.
+    void TheProjectsProgramTravelsToTheControllerAndBack() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TWindowRig rig(sim);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
+        const std::string folder = rig.Window->Shell().ProjectDataDirectory();
+        TZimraProgram program;
+        program.SetTaskCount(kProgramTaskFiles);
+        for (int i = 0; i < 3; ++i) {
+            TProgramStep step;
+            step.ModuleId = 3;  // TIMER
+            step.Line = static_cast<int16_t>(i);
+            step.ParamCount = FindModuleDefinition(3)->ParamCount;
+            step.Params[0] = 100 * (i + 1);
+            step.Comment = "wait " + std::to_string(i);
+            program.Task(0).SetStepCount(i + 1);
+            program.Task(0).SetStep(i, step);
+        }
+        program.SaveToDir(folder);
+
+        // A transfer that ends in an error keeps its dialog open: the test closes it, and
+        // the failure shows in the memo.
+        QTimer closeFailed;
+        QString failedMessage;
+        bool retryOffered = false;
+        connect(&closeFailed, &QTimer::timeout, [&] {
+            for (auto* dialog : QApplication::topLevelWidgets()) {
+                auto* transfer = qobject_cast<TProgramComDialog*>(dialog);
+                if (!transfer || !transfer->isVisible() || !transfer->CloseButton()->isEnabled()) continue;
+                failedMessage = transfer->MessageLabel()->text();
+                retryOffered = transfer->RetryButton()->isEnabled();
+                transfer->CloseButton()->click();
+            }
+        });
+        closeFailed.start(200);
+
+        TProgramTransferActions& actions = *rig.Window->ProgramTransfer();
+        // A busy controller fails the write: the dialog offers Close and Retry, the memo
+        // says so, and nothing counts as written.
+        QVERIFY(sim.Command("transfer busy 3"));
+        actions.WriteProgram();
+        QCOMPARE(failedMessage, QStringLiteral("Error writing program to device"));
+        QVERIFY(retryOffered);
+        QVERIFY2(rig.Memo().contains(
+                     QStringLiteral("Write program to device failed: Error writing program to device")),
+                 qPrintable(rig.Memo()));
+        QVERIFY(sim.Command("transfer clear"));
+
+        actions.WriteProgram();
+        QVERIFY2(rig.Memo().contains(QStringLiteral("Program written to the device (3 steps)")),
+                 qPrintable(rig.Memo()));
+        actions.VerifyProgram();
+        QVERIFY2(rig.Memo().endsWith(QStringLiteral("Program Verify Ok")), qPrintable(rig.Memo()));
+
+        QVERIFY(sim.Command("program set 0 1 0 -777"));
+        rig.Messages.clear();
+        actions.VerifyProgram();
+        QCOMPARE(rig.Messages.size(), size_t(1));
+        QVERIFY2(QString::fromStdString(rig.Messages[0])
+                     .startsWith(QStringLiteral("Program Verify Failed\nat task 1, step 2")),
+                 rig.Messages[0].c_str());
+
+        // Read back: the question to replace the stored program is answered Yes.
+        actions.ReadProgram();
+        QVERIFY2(rig.Memo().contains(QStringLiteral("Program read from the device (3 steps)")),
+                 qPrintable(rig.Memo()));
+        TZimraProgram stored;
+        LoadStoredProgram(folder, stored, true);
+        QCOMPARE(stored.Task(0).GetStep(1).Params[0], -777);
+        QCOMPARE(stored.Task(0).GetStep(1).Comment, std::string("wait 1"));  // kept by position
     }
 
     // A logout or a service stop ends the window through its close: the settings are saved.
