@@ -151,13 +151,17 @@ void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
         TZimraProgram stored;
         LoadStoredProgram(dir, stored, false);
         std::unique_ptr<TZimraProgram> read;
+        bool keepsOptionMask = true;
         if (!RunTransfer(
                 ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
-                [&](TProgramComController& c) { read = c.TakeProgram(); })) {
+                [&](TProgramComController& c) {
+                    read = c.TakeProgram();
+                    keepsOptionMask = c.KeepsOptionMask();
+                })) {
             return;
         }
         // Only a program read whole replaces the stored one.
-        StoreReadProgram(dir, *read, stored);
+        StoreReadProgram(dir, *read, stored, keepsOptionMask);
         std::printf("Read %d tasks (%d steps) into %s\n", read->Count(), StepTotal(*read), dir.c_str());
     });
 }

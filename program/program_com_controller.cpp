@@ -309,7 +309,13 @@ TProgramComController::TStep TProgramComController::StartModeLocked() {
             ReadProgram_->SetTaskCount(DeviceTasks_);
             return {TNext::ReadTask, 0};
         case TProgramComMode::WriteRecipe: return {TNext::WriteRecipeTask, 0};
-        case TProgramComMode::ReadRecipe: return {TNext::ReadRecipeTask, 0};
+        case TProgramComMode::ReadRecipe: {
+            // The first task too is read only when it has items: a task without items
+            // may hold values a program no longer asks for, which would fail the read.
+            const int task = NextRecipeTaskWithItemsLocked(0);
+            if (task < 0) return {TNext::Done, pcsReadSucceeded};
+            return {TNext::ReadRecipeTask, task};
+        }
         default: return {};
     }
 }

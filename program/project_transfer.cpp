@@ -53,8 +53,10 @@ std::vector<int> StoredRecipeNumbers(const std::string& folder) {
     return {numbers.begin(), numbers.end()};
 }
 
-void StoreReadProgram(const std::string& folder, TZimraProgram& read, const TZimraProgram& stored) {
+void StoreReadProgram(const std::string& folder, TZimraProgram& read, const TZimraProgram& stored,
+                      bool keepsOptionMask) {
     TakeStoredParts(read, stored);
+    if (!keepsOptionMask) AdoptStoredOptionMasks(read, stored);
     ReplaceStoredProgram(folder, read);
 }
 

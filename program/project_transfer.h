@@ -25,9 +25,10 @@ int LoadStoredRecipe(const std::string& folder, int number, TZimraProgram& progr
 // The recipe numbers a folder holds files of ("TR-<task>-1-<number>.RCP"), ascending.
 std::vector<int> StoredRecipeNumbers(const std::string& folder);
 
-// A program read whole from the controller takes the stored one's comments and headers and
-// replaces the stored files.
-void StoreReadProgram(const std::string& folder, TZimraProgram& read, const TZimraProgram& stored);
+// A program read whole from the controller takes the stored one's comments and headers (and
+// its option masks, from a controller that does not keep them) and replaces the stored files.
+void StoreReadProgram(const std::string& folder, TZimraProgram& read, const TZimraProgram& stored,
+                      bool keepsOptionMask);
 // A recipe read whole replaces the files of its tasks that have items; those tasks.
 std::vector<int> StoreReadRecipe(const std::string& folder, const TZimraRecipe& read);
 

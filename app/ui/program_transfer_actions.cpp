@@ -90,11 +90,13 @@ void TProgramTransferActions::ReadProgram() {
         LoadStoredProgram(Folder(), stored, false);
         std::string error;
         TMainShell& shell = Window_.Shell();
-        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error);
+        bool keepsOptionMask = true;
+        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error,
+                                                   keepsOptionMask);
         if (!read) return Fail(what, error);
         TZimraProgram compared;
         CopyProgram(*read, compared, read->Count());
-        const TProgramVerifyResult result = VerifyReadProgram(stored, compared, true);
+        const TProgramVerifyResult result = VerifyReadProgram(stored, compared, keepsOptionMask);
         if (StepTotal(stored) > 0 && !result.Same) {
             for (const std::string& line : result.Log) Report(line);
             const auto answer = Window_.ShowMessage(
@@ -105,7 +107,7 @@ void TProgramTransferActions::ReadProgram() {
             if (answer != TMainWindowHost::Yes)
                 return Report("The program read from the device was not stored");
         }
-        StoreReadProgram(Folder(), *read, stored);
+        StoreReadProgram(Folder(), *read, stored, keepsOptionMask);
         Report("Program read from the device (" + std::to_string(StepTotal(*read)) +
                " steps) and stored in " + Folder());
     } catch (const std::exception& e) {
@@ -120,9 +122,11 @@ void TProgramTransferActions::VerifyProgram() {
         LoadStoredProgram(Folder(), stored, true);
         std::string error;
         TMainShell& shell = Window_.Shell();
-        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error);
+        bool keepsOptionMask = true;
+        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error,
+                                                   keepsOptionMask);
         if (!read) return Fail(what, error);
-        const TProgramVerifyResult result = VerifyReadProgram(stored, *read, true);
+        const TProgramVerifyResult result = VerifyReadProgram(stored, *read, keepsOptionMask);
         for (const std::string& line : result.Log) Report(line);
         if (result.Same) return Report("Program Verify Ok");
         std::string text = "Program Verify Failed";

@@ -163,14 +163,15 @@ void TProgramComDialog::Retry() {
 }
 
 std::unique_ptr<TZimraProgram> TProgramComDialog::ReadProgram(QWidget* owner, TSbcThread& thread,
-                                                              const TOxSbcDevice& device,
-                                                              std::string& error) {
+                                                              const TOxSbcDevice& device, std::string& error,
+                                                              bool& keepsOptionMask) {
     TProgramComController controller(thread, device);
     if (!Run(
             controller, owner, Caption(TProgramComMode::ReadProgram, 0),
             [&] { return controller.ReadProgram(); }, error)) {
         return nullptr;
     }
+    keepsOptionMask = controller.KeepsOptionMask();
     return controller.TakeProgram();
 }
 

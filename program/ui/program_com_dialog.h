@@ -32,8 +32,11 @@ class TProgramComDialog : public QDialog {
     // The program read, or nullptr when the operation ended in an error; its message is
     // then in `error` (the read part is dropped, so a stored program is never replaced by
     // a partial one).
+    // keepsOptionMask: whether the controller keeps the steps' option masks (else the read
+    // program has none).
     static std::unique_ptr<TZimraProgram> ReadProgram(QWidget* owner, TSbcThread& thread,
-                                                      const TOxSbcDevice& device, std::string& error);
+                                                      const TOxSbcDevice& device, std::string& error,
+                                                      bool& keepsOptionMask);
     // True when every task was written.
     static bool WriteProgram(QWidget* owner, const TZimraProgram& program, int options, TSbcThread& thread,
                              const TOxSbcDevice& device, std::string& error);

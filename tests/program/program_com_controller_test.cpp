@@ -259,6 +259,35 @@ TEST_F(ControllerFixture, ReadsOnlyTheRecipeTasksWithItems) {
     }
 }
 
+// A first task without items is not read either: values the controller still holds there
+// (of a program that asked for some) must not fail the read of a recipe just written.
+TEST_F(ControllerFixture, ARecipeWhoseFirstTaskHasNoItemsReadsBack) {
+    TZimraProgram program;
+    testing::FillProgram(program, {0, 3});
+    TZimraRecipe recipe;
+    testing::FillRecipe(program, recipe, 1);
+    ASSERT_EQ(recipe.Task(0).ItemCount(), 0);
+    {
+        std::lock_guard lock(sim.Mutex());
+        sim.Recipe().Recipes.Working(0) = {7, 8};
+    }
+    NewController();
+    ASSERT_TRUE(controller->WriteRecipe(recipe, 0));
+    ASSERT_TRUE(RunToEnd());
+    ASSERT_EQ(controller->State(), pcsWriteSucceeded) << controller->FailureReason();
+    TZimraRecipe read = recipe;
+    {
+        std::lock_guard lock(mutex);
+        seen.clear();
+    }
+    NewController();
+    ASSERT_TRUE(controller->ReadRecipe(read, 0));
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_EQ(controller->State(), pcsReadSucceeded) << controller->FailureReason();
+    EXPECT_EQ(Count(91, 0), 0u);
+    EXPECT_EQ(read.Task(1).Items(), recipe.Task(1).Items());
+}
+
 TEST_F(ControllerFixture, NoCommunicationThenRetry) {
     silent = true;
     TZimraProgram program;

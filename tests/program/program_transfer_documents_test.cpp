@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "program/program_document.h"
+#include "program/project_transfer.h"
 #include "tests/program/file_fixtures.h"
 #include "tests/program/transfer_fixtures.h"
 
@@ -148,6 +149,25 @@ TEST(TransferDocuments, ForgottenOptionMasksAreTakenFromTheStoredProgram) {
     AdoptStoredOptionMasks(read, stored);
     log.clear();
     EXPECT_TRUE(CompareReadWithStored(stored, read, log));
+}
+
+// A read from a controller that forgets the option masks neither fails its verify nor
+// wipes the stored masks when it is stored.
+TEST(TransferDocuments, AProjectReadFromAControllerWithoutOptionMasksKeepsThem) {
+    testing::TempFolder dir("transfer-masks");
+    TZimraProgram stored;
+    testing::FillProgram(stored, {4});
+    for (auto& s : stored.Task(0).TransferRecord().Lines) s.OptionMask = 0x5;
+    stored.SaveToDir(dir.Path().string() + "/");
+    TZimraProgram read;
+    AsRead(stored, read);
+    for (auto& s : read.Task(0).TransferRecord().Lines) s.OptionMask = 0;
+    EXPECT_TRUE(VerifyReadProgram(stored, read, false).Same);
+    for (auto& s : read.Task(0).TransferRecord().Lines) s.OptionMask = 0;
+    StoreReadProgram(dir.Path().string(), read, stored, false);
+    TZimraProgram again;
+    LoadStoredProgram(dir.Path().string(), again, true);
+    EXPECT_EQ(again.Task(0).GetStep(0).OptionMask, 0x5u);
 }
 
 }  // namespace
