@@ -82,18 +82,27 @@ void TProgramTransferActions::WriteProgram() {
     }
 }
 
+std::unique_ptr<TZimraProgram> TProgramTransferActions::ReadFromDevice(const std::string& what,
+                                                                       TZimraProgram& stored,
+                                                                       bool storedRequired,
+                                                                       bool& keepsOptionMask) {
+    LoadStoredProgram(Folder(), stored, storedRequired);
+    std::string error;
+    TMainShell& shell = Window_.Shell();
+    auto read =
+        TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error, keepsOptionMask);
+    if (!read) Fail(what, error);
+    return read;
+}
+
 void TProgramTransferActions::ReadProgram() {
     const std::string what = "Read program from device";
     try {
         // The stored program lends its comments; a corrupt one stops the read first.
         TZimraProgram stored;
-        LoadStoredProgram(Folder(), stored, false);
-        std::string error;
-        TMainShell& shell = Window_.Shell();
         bool keepsOptionMask = true;
-        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error,
-                                                   keepsOptionMask);
-        if (!read) return Fail(what, error);
+        auto read = ReadFromDevice(what, stored, false, keepsOptionMask);
+        if (!read) return;
         TZimraProgram compared;
         CopyProgram(*read, compared, read->Count());
         const TProgramVerifyResult result = VerifyReadProgram(stored, compared, keepsOptionMask);
@@ -119,13 +128,9 @@ void TProgramTransferActions::VerifyProgram() {
     const std::string what = "Verify program on device";
     try {
         TZimraProgram stored;
-        LoadStoredProgram(Folder(), stored, true);
-        std::string error;
-        TMainShell& shell = Window_.Shell();
         bool keepsOptionMask = true;
-        auto read = TProgramComDialog::ReadProgram(&Window_, shell.Worker(), shell.LiveDevice(), error,
-                                                   keepsOptionMask);
-        if (!read) return Fail(what, error);
+        auto read = ReadFromDevice(what, stored, true, keepsOptionMask);
+        if (!read) return;
         const TProgramVerifyResult result = VerifyReadProgram(stored, *read, keepsOptionMask);
         for (const std::string& line : result.Log) Report(line);
         if (result.Same) return Report("Program Verify Ok");

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <QObject>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -10,6 +12,7 @@ class QMenu;
 namespace ryvorn {
 
 class TfrmMainExt;
+class TZimraProgram;
 
 // The main window's "Program" menu: the project's program and recipes written to, read
 // from and verified against the controller through the transfer controller and its dialog,
@@ -35,6 +38,10 @@ class TProgramTransferActions : public QObject {
     std::string Folder() const;
     void Report(const std::string& line);
     void Fail(const std::string& what, const std::string& why);
+    // The project's stored program and the controller's, read through the transfer
+    // dialog; nullptr (the failure reported) when the read did not end well.
+    std::unique_ptr<TZimraProgram> ReadFromDevice(const std::string& what, TZimraProgram& stored,
+                                                  bool storedRequired, bool& keepsOptionMask);
 
     TfrmMainExt& Window_;
     std::vector<QAction*> Actions_;
