@@ -135,6 +135,7 @@ int main(int argc, char** argv) {
     AddSearchCommand(app, ctx);
     AddSettingsCommand(app, ctx);
     AddProgramCommands(app, ctx);
+    AddFirmwareCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

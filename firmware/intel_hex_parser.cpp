@@ -1,0 +1,171 @@
+// SPDX-License-Identifier: MIT
+#include "firmware/intel_hex_parser.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "link/atomic_file.h"
+
+namespace ryvorn {
+
+namespace {
+
+constexpr int TypeData = 0;
+constexpr int TypeEndOfFile = 1;
+constexpr int TypeExtendedLinearAddress = 4;
+constexpr int TypeStartLinearAddress = 5;
+
+// Count, address (2), type and checksum around the data bytes.
+constexpr std::size_t RecordOverheadBytes = 5;
+
+std::string Hex4(std::int64_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The bytes of a record's hexadecimal digits (after the ':'); false on a non-hex digit.
+bool DecodeHexDigits(std::string_view digits, std::string& bytes) {
+    bytes.clear();
+    for (std::size_t i = 0; i + 1 < digits.size(); i += 2) {
+        const int high = HexDigit(digits[i]);
+        const int low = HexDigit(digits[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high << 4 | low));
+    }
+    return true;
+}
+
+}  // namespace
+
+void TBinData::Append(std::string_view bytes) {
+    const std::size_t needed = Bytes_.size() + bytes.size();
+    if (needed > Bytes_.capacity()) Bytes_.reserve((needed + GrowStep - 1) / GrowStep * GrowStep);
+    Bytes_.insert(Bytes_.end(), bytes.begin(), bytes.end());
+}
+
+void TIntelHexToBinParser::Parse(const std::string& fileName) {
+    std::string text;
+    try {
+        text = ReadWholeFile(fileName);
+    } catch (const std::runtime_error&) {
+        Sections_.clear();
+        throw EHexToBinParseException("Error loading file " + fileName + " in IntelHextoBinParser");
+    }
+    ParseText(text, fileName);
+}
+
+void TIntelHexToBinParser::ParseText(std::string_view text, const std::string& fileName) {
+    Sections_.clear();
+    CurrentAddress_ = -1;
+    CurrentPage_ = -1;
+    LineNumber_ = 0;
+    FileName_ = fileName;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        ++LineNumber_;
+        ParseLine(line);
+    }
+}
+
+void TIntelHexToBinParser::ParseLine(std::string_view line) {
+    const std::string notIntel = "File is not Intel Format";
+    if (line.empty() || line.front() != ':') Fail(notIntel);
+    const std::string_view digits = line.substr(1);
+    // A line too short for its byte count, or longer than it, would otherwise read digits
+    // of another field (or nothing) as data.
+    std::string bytes;
+    if (digits.size() < 2 * RecordOverheadBytes || digits.size() % 2 != 0 || !DecodeHexDigits(digits, bytes))
+        Fail(notIntel + " line " + std::to_string(LineNumber_));
+    const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+    const std::size_t count = byteAt(0);
+    if (bytes.size() != count + RecordOverheadBytes) Fail(notIntel + " line " + std::to_string(LineNumber_));
+
+    const auto address = static_cast<std::uint16_t>(byteAt(1) << 8 | byteAt(2));
+    const int type = byteAt(3);
+    const std::string_view data = std::string_view(bytes).substr(4, count);
+    switch (type) {
+        case TypeData:
+            if (Sections_.empty()) Fail(notIntel);
+            AddData(address, data);
+            break;
+        case TypeEndOfFile:
+        case TypeStartLinearAddress: break;
+        case TypeExtendedLinearAddress:
+            // The page is a 16-bit value: any other length has no page to take.
+            if (count != 2) Fail(notIntel + " line " + std::to_string(LineNumber_));
+            StartPage(static_cast<std::uint32_t>(byteAt(4) << 8 | byteAt(5)));
+            break;
+        default: Fail("Invalid record type line " + std::to_string(LineNumber_));
+    }
+
+    unsigned sum = 0;
+    for (const char b : bytes) sum += static_cast<std::uint8_t>(b);
+    if (sum % 256 != 0) Fail("Cecksum error line " + std::to_string(LineNumber_));
+}
+
+void TIntelHexToBinParser::AddData(std::uint16_t address, std::string_view bytes) {
+    const std::int64_t expected = CurrentAddress_ & 0xFFFF;
+    if (address != expected)
+        Notify("Expect addr " + Hex4(expected) + ", found addr " + Hex4(address) + " on line " +
+               std::to_string(LineNumber_));
+    Sections_.back().Data.Append(bytes);
+    CurrentAddress_ += static_cast<std::int64_t>(bytes.size());
+}
+
+void TIntelHexToBinParser::StartPage(std::uint32_t page) {
+    if (page != CurrentPage_) {
+        Notify("New Section expected page " + Hex4(CurrentPage_ + 1) + ", found page " + Hex4(page) +
+               " on line " + std::to_string(LineNumber_));
+        TBinSection section;
+        section.BaseAddress = page * 65536u;
+        Sections_.push_back(std::move(section));
+        CurrentPage_ = page;
+    }
+    CurrentAddress_ = static_cast<std::int64_t>(page) * 65536;
+}
+
+void TIntelHexToBinParser::Fail(const std::string& reason) const {
+    throw EHexToBinParseException("Error parsing file " + FileName_ + " in IntelHextoBinParser, " + reason);
+}
+
+void TIntelHexToBinParser::Notify(const std::string& message) const {
+    if (OnMessage_) OnMessage_(message);
+}
+
+std::string PageFileName(const TBinSection& section) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", section.BaseAddress);
+    return std::string(text) + ".bin";
+}
+
+void WriteSectionFile(const TBinSection& section, const std::string& path) {
+    WriteFileAtomically(path, section.Data.Bytes());
+}
+
+std::vector<std::string> WritePageFiles(const std::vector<TBinSection>& sections, const std::string& folder) {
+    std::set<std::uint32_t> bases;
+    for (const TBinSection& section : sections)
+        if (!bases.insert(section.BaseAddress).second)
+            throw std::runtime_error("Page " + PageFileName(section) +
+                                     " appears twice in the image, so its file would be overwritten");
+    std::vector<std::string> paths;
+    for (const TBinSection& section : sections) {
+        paths.push_back((std::filesystem::path(folder) / PageFileName(section)).string());
+        WriteSectionFile(section, paths.back());
+    }
+    return paths;
+}
+
+}  // namespace ryvorn
