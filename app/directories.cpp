@@ -91,7 +91,7 @@ std::string TDirectories::TemplatesDirectory() const { return ExecutableDirector
 std::string TDirectories::PerUserDirectory(const std::string& executableName) const {
     std::string name = fs::path(executableName).filename().string();
     if (Lower(fs::path(name).extension().string()) == ".exe") name = fs::path(name).stem().string();
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // A relative XDG_DATA_HOME is ignored, as the XDG rules say; the default takes its place.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const std::string base = xdg && *xdg == '/' ? std::string(xdg) : HomeDirectory() + "/.local/share";
     return WithSlash(base) + "zimra/" + name + "/2.0/";

@@ -38,11 +38,11 @@ const TPageRow Pages[] = {
     {ptConfig,        "Config",                  {nullptr, nullptr}, false},
 };
 
-// The tabs the spec lists by action name are "Display", "Tasks", "Labels", "Results",
-// "Printer Layout", "Printer Ticket", "Clock", "Scope" and "Manage". "Control", "I/0"
-// and "Indi&cator && Registers" have no entry there, yet start-up hides every tab: they
-// are shown by the entries that enable their actions, so every page the controller
-// offers has its tab.
+// A discovery shows or hides the tabs of "Display", "Tasks", "Labels", "Results",
+// "Printer Layout", "Printer Ticket", "Clock", "Scope" and "Manage" by their entries.
+// "Control", "I/0" and "Indi&cator && Registers" are not among them, yet start-up
+// hides every tab: they are shown by the entries that enable their actions, so every
+// page the controller offers has its tab.
 const TPageAction Actions[] = {
     // action                     tag              shown by                                  enabled by                                ident  online offline
     {"Display",                   ptFront,         Entry(avFrontPanel),                      Entry(avFrontPanel),                      true,  true,  false},
