@@ -143,6 +143,19 @@ void RunProgramWrite(CliContext& ctx, const std::string& dir, bool flash) {
     });
 }
 
+// The controller's program read whole; nullptr (the failure reported) otherwise.
+std::unique_ptr<TZimraProgram> ReadControllerProgram(CliContext& ctx, const std::string& command, bool flash,
+                                                     bool& keepsOptionMask) {
+    std::unique_ptr<TZimraProgram> read;
+    RunTransfer(
+        ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
+        [&](TProgramComController& c) {
+            read = c.TakeProgram();
+            keepsOptionMask = c.KeepsOptionMask();
+        });
+    return read;
+}
+
 void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
     const std::string command = "program read";
     Guarded(ctx, command, [&] {
@@ -150,16 +163,9 @@ void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
         // before anything is asked of the controller.
         TZimraProgram stored;
         LoadStoredProgram(dir, stored, false);
-        std::unique_ptr<TZimraProgram> read;
         bool keepsOptionMask = true;
-        if (!RunTransfer(
-                ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
-                [&](TProgramComController& c) {
-                    read = c.TakeProgram();
-                    keepsOptionMask = c.KeepsOptionMask();
-                })) {
-            return;
-        }
+        const auto read = ReadControllerProgram(ctx, command, flash, keepsOptionMask);
+        if (!read) return;
         // Only a program read whole replaces the stored one.
         StoreReadProgram(dir, *read, stored, keepsOptionMask);
         std::printf("Read %d tasks (%d steps) into %s\n", read->Count(), StepTotal(*read), dir.c_str());
@@ -171,16 +177,9 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
     Guarded(ctx, command, [&] {
         TZimraProgram stored;
         LoadStoredProgram(dir, stored, true);
-        std::unique_ptr<TZimraProgram> read;
         bool keepsOptionMask = true;
-        if (!RunTransfer(
-                ctx, command, [&](TProgramComController& c) { return c.ReadProgram(Options(flash)); },
-                [&](TProgramComController& c) {
-                    read = c.TakeProgram();
-                    keepsOptionMask = c.KeepsOptionMask();
-                })) {
-            return;
-        }
+        const auto read = ReadControllerProgram(ctx, command, flash, keepsOptionMask);
+        if (!read) return;
         const TProgramVerifyResult result = VerifyReadProgram(stored, *read, keepsOptionMask);
         for (const std::string& line : result.Log) std::printf("%s\n", line.c_str());
         if (const auto& difference = result.First) {
