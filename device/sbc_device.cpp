@@ -138,7 +138,9 @@ void TOxSbcDevice::StopJobWatchdog() {
 
 void TOxSbcDevice::ExpireJobWatchdog() {
     std::lock_guard lock(JobMutex_);
-    JobWatchdog_.Start(-1);
+    // Only a running job can fail: a job that has ended meanwhile (on the worker) must not
+    // leave an expired watchdog that times out the next idle cycle as a job of its own.
+    if (JobState_ != 0) JobWatchdog_.Start(-1);
 }
 
 bool TOxSbcDevice::TakeExpiredJobWatchdog() {
