@@ -114,7 +114,7 @@ bool TOxSbcDevice::StartJob(uint8_t firstState, int32_t watchdogMilliseconds) {
 void TOxSbcDevice::RaiseJobStateChange() {
     if (std::this_thread::get_id() != ProcessThread_.load()) {
         // The handlers run on the worker only: the next cycle reports the change.
-        JobStateChangePending_ = true;
+        ++JobStateChangesPending_;
         TWorkSignal::Instance().Notify();
         return;
     }
@@ -166,7 +166,9 @@ void TOxSbcDevice::SetOnProgress(ProgressEvent handler) {
 bool TOxSbcDevice::Process() {
     ProcessThread_ = std::this_thread::get_id();
     const uint64_t before = Exchanges();
-    if (JobStateChangePending_.exchange(false) && OnJobStateChange_) OnJobStateChange_(*this);
+    for (unsigned pending = JobStateChangesPending_.exchange(0); pending > 0; --pending) {
+        if (OnJobStateChange_) OnJobStateChange_(*this);
+    }
     if (TakeExpiredJobWatchdog()) {
         if (OnJobTimeout_) OnJobTimeout_(*this, 0, JobState_);
         CancelAll();

@@ -191,8 +191,10 @@ class TOxSbcDevice : public TOxDevice {
     std::atomic<uint8_t> JobState_{0};
     // The watchdog and the state's changes: started by job starters, checked by the worker.
     mutable std::mutex JobMutex_;
-    std::atomic<bool> JobStateChangePending_{false};  // a change the worker is still to report
-    std::atomic<std::thread::id> ProcessThread_{};    // the thread that runs Process
+    // Changes made off the worker that its next cycle still has to report, one event each:
+    // a job started and ended between two cycles is two changes, not one.
+    std::atomic<unsigned> JobStateChangesPending_{0};
+    std::atomic<std::thread::id> ProcessThread_{};  // the thread that runs Process
     TTimeout JobWatchdog_;
     std::atomic<bool> IdentifyNeeded_{true};
     std::atomic<bool> ResetPending_{true};
