@@ -39,7 +39,25 @@ double Seconds(const std::function<bool()>& work) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// A program on the PATH, by its full path ("" when there is none).
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= folders.size();) {
+        const std::size_t end = std::min(folders.find(':', at), folders.size());
+        const auto candidate = std::filesystem::path(folders.substr(at, end - at)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = end + 1;
+    }
+    return {};
+}
+
 double Hex2Bin(std::size_t megabytes, const std::filesystem::path& dir) {
+    const std::string objcopy = OnPath("objcopy");
+    if (objcopy.empty()) {
+        std::fprintf(stderr, "objcopy (binutils) is missing\n");
+        return -1;
+    }
     std::string image(megabytes << 20, '\0');
     std::uint32_t seed = 12345;
     for (char& c : image) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
@@ -51,19 +69,22 @@ double Hex2Bin(std::size_t megabytes, const std::filesystem::path& dir) {
             return testing::RunCli({"firmware", "hex2bin", hex, (dir / "ours.bin").string()}).ExitCode == 0;
         }));
         theirs.push_back(Seconds([&] {
-            return testing::Run(
-                       {"objcopy", "-I", "ihex", "-O", "binary", hex, (dir / "objcopy.bin").string()},
-                       std::chrono::seconds(60))
+            return testing::Run({objcopy, "-I", "ihex", "-O", "binary", hex, (dir / "objcopy.bin").string()},
+                                std::chrono::seconds(60))
                        .ExitCode == 0;
         }));
     }
+    if (*std::min_element(ours.begin(), ours.end()) < 0 ||
+        *std::min_element(theirs.begin(), theirs.end()) < 0) {
+        std::fprintf(stderr, "a conversion failed\n");
+        return -1;
+    }
+    const double a = bench::Median(ours), b = bench::Median(theirs);
     if (ReadWholeFile((dir / "ours.bin").string()) != image ||
         ReadWholeFile((dir / "objcopy.bin").string()) != image) {
         std::fprintf(stderr, "a converted image differs from the original\n");
         return -1;
     }
-    const double a = bench::Median(ours), b = bench::Median(theirs);
-    if (a < 0 || b < 0) return -1;
     std::printf("hex2bin of a %zu MB image: %.3f s, objcopy %.3f s, ratio %.3f (target <= 1.0)\n", megabytes,
                 a, b, a / b);
     return a / b;
