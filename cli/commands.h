@@ -29,8 +29,9 @@ void AddPortsCommand(CLI::App& app);
 void AddSearchCommand(CLI::App& app, CliContext& ctx);
 void AddSettingsCommand(CLI::App& app, CliContext& ctx);
 void AddProgramCommands(CLI::App& app, CliContext& ctx);
-// Firmware image files (no controller).
+// Firmware image files and packages, and the firmware update.
 void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
+void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
 

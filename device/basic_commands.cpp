@@ -155,10 +155,12 @@ bool OxFlashErase(TBaseProtocol& protocol, uint32_t address) {
 }
 
 bool OxFlashWrite(TBaseProtocol& protocol, uint32_t address, std::span<const uint8_t> data) {
-    if (data.size() > 255) return Flushed(protocol, false);  // the count is one byte
+    // The count is one byte: a block of 256 bytes (the ARM boot loaders' block) goes out
+    // with 0, which the boot loader reads as 256.
+    if (data.empty() || data.size() > 256) return Flushed(protocol, false);
     ScratchRequest request(protocol, {ifc::SerialFlash, flash::Write});
     request.Payload().U32BE(address);
-    request.Payload().U8(static_cast<uint8_t>(data.size()));
+    request.Payload().U8(static_cast<uint8_t>(data.size() & 0xFF));
     request.Payload().Bytes(data);
     return Acknowledged(protocol, request.Transact());
 }
@@ -180,6 +182,9 @@ bool OxFlashInfo(TBaseProtocol& protocol, uint32_t address, TFlashInfo& info) {
     // not a run of zero-sized sectors.
     if (count == 0 || count > 255 || in.Remaining() < 4 * size_t{count}) return Flushed(protocol, false);
     for (uint16_t i = 0; i < count; ++i) result.Sectors.push_back(in.U32BE());
+    // A sector of no bytes would hold no address: a layout with one is not a layout.
+    if (std::find(result.Sectors.begin(), result.Sectors.end(), 0u) != result.Sectors.end())
+        return Flushed(protocol, false);
     info = std::move(result);
     return true;
 }

@@ -33,7 +33,7 @@ bool OxFlashTarget(TBaseProtocol& protocol, bool& flag);
 // "^" 2 address → "U". Erasing is slow: the time-out is raised to 5000 ms for it.
 bool OxFlashErase(TBaseProtocol& protocol, uint32_t address);
 inline constexpr uint16_t FlashEraseTimeout = 5000;
-// "^" 3 address count data → "U"; at most 255 data bytes.
+// "^" 3 address count data → "U"; 1 to 256 data bytes, 256 sent as the count 0.
 bool OxFlashWrite(TBaseProtocol& protocol, uint32_t address, std::span<const uint8_t> data);
 
 // The flash layout the boot loader reports.
@@ -47,7 +47,8 @@ struct TFlashInfo {
     bool operator==(const TFlashInfo&) const = default;
 };
 // "^" 7 address → at least 16 bytes echoing "^" 7: start, two 16-bit values, size, the
-// sector count n (1..255) and n 32-bit sector sizes, all of which must have arrived.
+// sector count n (1..255) and n 32-bit sector sizes, all of which must have arrived and
+// none of which may be 0.
 bool OxFlashInfo(TBaseProtocol& protocol, uint32_t address, TFlashInfo& info);
 
 }  // namespace ryvorn

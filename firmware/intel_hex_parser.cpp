@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "firmware/intel_hex_parser.h"
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -25,12 +26,19 @@ std::string Hex4(std::int64_t value) {
     return text;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// The value of each hexadecimal digit, -1 for any other character.
+constexpr auto HexDigits = [] {
+    std::array<signed char, 256> table{};
+    for (auto& v : table) v = -1;
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    return table;
+}();
+
+int HexDigit(char c) { return HexDigits[static_cast<unsigned char>(c)]; }
 
 // The bytes of a record's hexadecimal digits (after the ':'); false on a non-hex digit.
 bool DecodeHexDigits(std::string_view digits, std::string& bytes) {
@@ -80,17 +88,18 @@ void TIntelHexToBinParser::ParseText(std::string_view text, const std::string& f
 }
 
 void TIntelHexToBinParser::ParseLine(std::string_view line) {
-    const std::string notIntel = "File is not Intel Format";
+    const char* notIntel = "File is not Intel Format";
     if (line.empty() || line.front() != ':') Fail(notIntel);
     const std::string_view digits = line.substr(1);
     // A line too short for its byte count, or longer than it, would otherwise read digits
-    // of another field (or nothing) as data.
-    std::string bytes;
+    // of another field (or nothing) as data. The buffer is kept from line to line.
+    std::string& bytes = LineBytes_;
     if (digits.size() < 2 * RecordOverheadBytes || digits.size() % 2 != 0 || !DecodeHexDigits(digits, bytes))
-        Fail(notIntel + " line " + std::to_string(LineNumber_));
+        Fail(std::string(notIntel) + " line " + std::to_string(LineNumber_));
     const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
     const std::size_t count = byteAt(0);
-    if (bytes.size() != count + RecordOverheadBytes) Fail(notIntel + " line " + std::to_string(LineNumber_));
+    if (bytes.size() != count + RecordOverheadBytes)
+        Fail(std::string(notIntel) + " line " + std::to_string(LineNumber_));
 
     const auto address = static_cast<std::uint16_t>(byteAt(1) << 8 | byteAt(2));
     const int type = byteAt(3);
@@ -104,7 +113,7 @@ void TIntelHexToBinParser::ParseLine(std::string_view line) {
         case TypeStartLinearAddress: break;
         case TypeExtendedLinearAddress:
             // The page is a 16-bit value: any other length has no page to take.
-            if (count != 2) Fail(notIntel + " line " + std::to_string(LineNumber_));
+            if (count != 2) Fail(std::string(notIntel) + " line " + std::to_string(LineNumber_));
             StartPage(static_cast<std::uint32_t>(byteAt(4) << 8 | byteAt(5)));
             break;
         default: Fail("Invalid record type line " + std::to_string(LineNumber_));

@@ -69,6 +69,7 @@ class TIntelHexToBinParser {
     std::int64_t CurrentPage_ = -1;
     int LineNumber_ = 0;
     std::string FileName_;
+    std::string LineBytes_;
     TMessageCallback OnMessage_;
 };
 

@@ -61,10 +61,22 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 std::string ReadWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail("Could not read", path, errno ? errno : ENOENT);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
+    // Sized from the file's length when it has one (one read, no regrowing); a stream
+    // without a length (a pipe) is read to its end.
+    std::string bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (length > 0) {
+        bytes.resize(static_cast<size_t>(length));
+        in.read(bytes.data(), length);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
     if (in.bad()) Fail("Could not read", path, EIO);
-    return std::move(bytes).str();
+    in.clear();
+    std::ostringstream rest;
+    rest << in.rdbuf();
+    return bytes + std::move(rest).str();
 }
 
 }  // namespace ryvorn

@@ -42,6 +42,18 @@ namespace ryvorn::sim {
 //                         the N-th transfer request from now (1: the next; a request to
 //                         Label, Link, Program, Recipe or Printer) is answered "S", or "X",
 //                         or from it on none is answered until "transfer clear"
+//   boot get              "boot mode=application|bootloader erases=N writes=N unerased=N starts=N"
+//   boot log              the flash requests since the last reset: "boot log boot support info:4000
+//                         erase:40C7 write:4000/200 ... target" (addresses in hexadecimal)
+//   boot dump ADDR LEN    the flash bytes as hexadecimal digits ("boot dump 0102...")
+//   boot layout START SIZE...   the sector map (and a fresh flash of 0x00)
+//   boot check none|h8|arm7|cortex   the image check at start target
+//   boot erasefail ADDR|off       the sector holding ADDR cannot be erased
+//   boot badwrite N       the N-th write from now reads back different and is refused
+//   boot silent N         from the N-th write from now on the flash loader answers nothing
+//   boot noflash 0|1 | boot stayapp 0|1   no flash support; the application never restarts
+//   boot mode application|bootloader | boot reset   (reset: application, knobs off, log cleared)
+//   (another id code: "identity id=HEX")
 // Returns the line to print in answer ("ok", "stats ...", or "error: ...").
 std::string RunSimCommand(const std::string& line, SimController& controller, SimFaults& faults);
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sim/sim_module_base.h"
@@ -9,25 +11,66 @@
 namespace ryvorn::sim {
 
 // The flash loader functions of interface 94 (the serial number, function 8, belongs to
-// the identification): availability, boot loader start, target start, erase, write and
-// the flash layout. Erases and writes are counted, not stored.
+// the identification) and the boot loader behind them. The controller runs either its
+// application or its boot loader:
+// - the application acknowledges "start boot loader" with "U" and restarts into the boot
+//   loader; it answers "start target" with "A" (it is running) and refuses the rest ("X");
+// - the boot loader answers "start boot loader" with "B", reports flash support and its
+//   sector layout, erases sectors (filling them with 0xFF) and writes blocks (a count of 0
+//   is 256 bytes), and on "start target" checks the image it holds, the way its processor
+//   wants it checked, before it starts the application ("U") or stays ("X").
+// The flash starts out holding 0x00 (an older firmware), so that a write to a byte no
+// erase reached shows in the dump and in the count of unerased writes.
 class SimFlashLoader : public SimModule {
   public:
     static constexpr uint8_t Interface = 94;
+    enum class Mode { Application, BootLoader };
+    enum class Check { None, H8, Arm7, Cortex };
+
+    SimFlashLoader() { Resize(); }
 
     bool Accepts(std::span<const uint8_t> r) const override {
         return r.size() >= 2 && r[0] == Interface && r[1] != 8;
     }
     std::optional<Bytes> Handle(std::span<const uint8_t> r) override;
+    // boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | boot check KIND
+    // | boot erasefail ADDR|off | boot badwrite N | boot silent N | boot noflash 0|1
+    // | boot stayapp 0|1 | boot mode application|bootloader | boot reset
+    std::optional<std::string> Command(const Words& words) override;
 
-    bool Available = true;
+    // The layout reported by the flash info request; the flash is as large as its sectors.
     uint32_t Start = 0;
     uint16_t Value1 = 1;
     uint16_t Value2 = 32;
-    uint32_t Size = 0x20000;
     std::vector<uint32_t> Sectors = std::vector<uint32_t>(8, 0x4000);
+
+    Mode State = Mode::Application;
+    Check ImageCheck = Check::None;
+    bool NoFlash = false;
+    bool StayInApplication = false;
+    std::optional<uint32_t> EraseFailsAt;  // the sector holding this address cannot be erased
+    unsigned BadWriteCountdown = 0;        // the n-th write from now reads back different
+    unsigned SilentCountdown = 0;          // from the n-th write from now on, silence
+
+    std::vector<uint8_t> Flash;
+    std::vector<bool> Erased;
+    std::vector<std::string> Log;  // "boot", "support", "info:4000", "erase:40C7", "write:4000/200", "target"
     unsigned Erases = 0;
-    size_t BytesWritten = 0;
+    unsigned Writes = 0;
+    unsigned UnerasedWrites = 0;
+    unsigned TargetStarts = 0;
+
+  private:
+    std::optional<Bytes> BootLoader(std::span<const uint8_t> r);
+    std::optional<Bytes> Erase(uint32_t address);
+    std::optional<Bytes> Write(uint32_t address, std::span<const uint8_t> data);
+    bool ImageChecks() const;
+    void Resize();
+    uint64_t FlashEnd() const;
+
+    bool Silent_ = false;
+    std::optional<uint64_t> WrittenFrom_;  // the image written since the boot loader started
+    uint64_t WrittenTo_ = 0;
 };
 
 }  // namespace ryvorn::sim

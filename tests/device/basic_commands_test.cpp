@@ -111,11 +111,27 @@ TEST(BasicCommands, EraseWaitsLongerAndRestoresTheTimeout) {
     EXPECT_EQ(silent.Timeout(), 300);
 }
 
-TEST(BasicCommands, AWriteOfMoreThan255BytesIsNotSent) {
+TEST(BasicCommands, WriteBlockLengths) {
     ScriptedProtocol protocol([](int32_t, const Bytes&) { return Bytes{'U'}; });
-    const Bytes data(256, 0x11);
-    EXPECT_FALSE(OxFlashWrite(protocol, 0, data));
+    // 256 bytes go out with the count 0; more, or none, are not sent at all.
+    const Bytes full(256, 0x11);
+    EXPECT_TRUE(OxFlashWrite(protocol, 0x100, full));
+    const auto sent = protocol.TakeRequests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(Bytes(sent[0].begin(), sent[0].begin() + 7), (Bytes{0x5E, 0x03, 0, 0, 1, 0, 0}));
+    EXPECT_EQ(sent[0].size(), 7u + 256u);
+    EXPECT_FALSE(OxFlashWrite(protocol, 0, Bytes(257, 0x11)));
+    EXPECT_FALSE(OxFlashWrite(protocol, 0, Bytes{}));
     EXPECT_TRUE(protocol.TakeRequests().empty());
+}
+
+TEST(BasicCommands, FlashInfoWithAZeroSectorFails) {
+    ScriptedProtocol protocol([](int32_t, const Bytes&) {
+        return Bytes{0x5E, 0x07, 0, 0, 0, 0, 0, 1, 0, 32, 0, 2, 0, 0, 0, 2, 0, 0, 0x40, 0, 0, 0, 0, 0};
+    });
+    TFlashInfo info;
+    EXPECT_FALSE(OxFlashInfo(protocol, 0, info));
+    EXPECT_EQ(info, TFlashInfo{});
 }
 
 }  // namespace

@@ -38,6 +38,24 @@ TEST(FirmwareCli, Hex2BinLaysPagesAtTheirAddresses) {
     EXPECT_EQ(both[65536], '\x11');
 }
 
+TEST(FirmwareCli, Hex2BinPagesGetTheOffsetRule) {
+    TempFolder dir("cli-hex2bin-pages");
+    const std::string hex = (dir.Path() / "fw.hex").string();
+    const std::string pages = (dir.Path() / "pages").string();
+    WriteBytes(hex, std::string(Page0) + Page1 + ":020000040002F8\n:0100000022DD\n" + End);
+    const auto r = RunCli({"firmware", "hex2bin", hex, (dir.Path() / "fw.bin").string(), "--pages", pages,
+                           "--offset", "20000"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // The first page at its own address, the second at the offset, the third right after it.
+    EXPECT_TRUE(Contains(r.Out, "Action 1: " + pages + "/00000000.bin at $00000000, 4 bytes")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "Action 2: " + pages + "/00010000.bin at $00004E20, 1 bytes")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "Action 3: " + pages + "/00020000.bin at $00004E21, 1 bytes")) << r.Out;
+    EXPECT_EQ(ReadBytes(pages + "/00010000.bin"), "\x11");
+    const auto usage =
+        RunCli({"firmware", "hex2bin", hex, (dir.Path() / "x.bin").string(), "--pages", pages});
+    EXPECT_EQ(usage.ExitCode, 2);
+}
+
 TEST(FirmwareCli, Hex2BinRefusesWhatItWouldShiftAndWritesNothing) {
     TempFolder dir("cli-hex2bin-fail");
     const std::string hex = (dir.Path() / "fw.hex").string();

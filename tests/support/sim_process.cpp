@@ -7,16 +7,16 @@ std::string SimProgram() { return RYVORN_SIM_PROGRAM; }
 std::string CliProgram() { return RYVORN_CLI_PROGRAM; }
 
 namespace {
-std::vector<std::string> SimArguments(std::vector<std::string> extra, bool log) {
-    std::vector<std::string> argv{SimProgram(), "--pty", "--udp", "127.0.0.2:0"};
+std::vector<std::string> SimArguments(std::vector<std::string> extra, bool log, const std::string& udp) {
+    std::vector<std::string> argv{SimProgram(), "--pty", "--udp", udp};
     if (log) argv.push_back("--log");
     argv.insert(argv.end(), extra.begin(), extra.end());
     return argv;
 }
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extra, bool log)
-    : Process_(SimArguments(std::move(extra), log)) {
+SimProcess::SimProcess(std::vector<std::string> extra, bool log, const std::string& udpEndpoint)
+    : Process_(SimArguments(std::move(extra), log, udpEndpoint)) {
     using namespace std::chrono_literals;
     const auto pty = Process_.WaitFor("pty: ", 5s);
     const auto udp = Process_.WaitFor("udp: ", 5s);

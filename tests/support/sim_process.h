@@ -16,7 +16,10 @@ class SimProcess {
   public:
     // With log, the simulator prints every request it receives (tests count them);
     // a caller that sends thousands of requests and never reads must turn it off.
-    explicit SimProcess(std::vector<std::string> extraArguments = {}, bool log = true);
+    // udpEndpoint: where it answers on UDP (another loopback address for a second
+    // controller on the same network, e.g. "127.0.0.3:PORT").
+    explicit SimProcess(std::vector<std::string> extraArguments = {}, bool log = true,
+                        const std::string& udpEndpoint = "127.0.0.2:0");
 
     bool Ready() const { return Ready_; }
     const std::string& PtyPath() const { return Pty_; }

@@ -1,0 +1,169 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "firmware/flash_image.h"
+#include "firmware/flash_status.h"
+
+namespace ryvorn {
+
+class TBaseProtocol;
+class TMainThreadInvoker;
+
+// One binary image of a run, written in the order added.
+struct TFlashImage {
+    std::string File;
+    int Processor = 1;             // 0 H8, 1 ARM7, 2 CORTEX-M3
+    std::uint16_t HardwareId = 0;  // the only id code it is for; 0: every controller
+    bool StartTarget = false;      // start the application after this image
+    bool Checksum = false;
+    int GatewayPort = 0;
+    std::uint32_t Offset = 0;
+};
+
+// Every wait of a run. The defaults are the boot loaders' own; tests shorten them.
+struct TFlashTimings {
+    using ms = std::chrono::milliseconds;
+    ms LinkWait{20000};         // for the link to open, at the start of a run (not on UDP)
+    ms LinkRetry{200};          // between attempts to open it
+    ms BootReplyTimeout{2000};  // reply time-out while starting boot loader and target
+    ms BootTotal{20000};        // for the boot loader to answer
+    ms BootRetryPause{2000};    // link closed between two attempts (the controller resets)
+    ms AfterImage{500};         // before the target is started
+    ms TargetFirstWait{10000};  // after the target acknowledged its start
+    ms TargetTotal{80000};      // for the application to answer again
+    ms TargetPoll{1};
+    ms BlockPause{1};      // after each block of the H8 and ARM7 writers
+    ms RoutingPause{500};  // after starting a boot loader through a gateway
+    ms PrimeTimeout{100};  // the flash support request that primes a gateway's boot loader
+};
+
+// The routing of a Varnel gateway link: a station that passes frames on to controllers
+// behind it. Links without one answer "no gateway".
+class TFlashRouting {
+  public:
+    virtual ~TFlashRouting() = default;
+    virtual bool IsGatewayLink() const { return false; }
+    virtual bool RoutingMode() const { return false; }
+    virtual void SetRouting(bool /*on*/) {}
+    virtual std::int32_t GatewayStation() const { return 0; }
+};
+
+// How one controller of the last run ended.
+struct TFlashDeviceResult {
+    std::int32_t Address = 0;
+    bool Abandoned = false;  // a step failed and its images were left
+    bool StartTargetAsked = false;
+    bool TargetStarted = false;  // start target answered 0x55
+    std::uint8_t LastCode = fsIdle;
+    bool IdKnown = false;
+    std::uint16_t IdCode = 0;  // read before its boot loader was started
+    // Updated: not abandoned and, when its target was to be started, started.
+    bool Updated() const { return !Abandoned && (!StartTargetAsked || TargetStarted); }
+};
+
+// Writes a list of images into the flash of the controllers of an address list, on a
+// thread of its own that uses the frame protocol directly (nothing else may use the link
+// during a run). Each controller: its boot loader started, flash support checked, its id
+// code checked against the package (once per run), the flash layout queried, sectors
+// erased and blocks written, with the checksum the processor expects, and the application
+// started again. Callbacks run on the main thread, through the invoker, while the thread
+// waits for them.
+class TFlashProg {
+  public:
+    using TClock = std::function<TFlashDateTime()>;
+
+    TFlashProg(TBaseProtocol* protocol, std::vector<std::int32_t> addresses, TMainThreadInvoker& invoker,
+               TFlashTimings timings = {}, TClock clock = nullptr);
+    // Ends a run at its next step and the thread with it.
+    ~TFlashProg();
+    TFlashProg(const TFlashProg&) = delete;
+    TFlashProg& operator=(const TFlashProg&) = delete;
+
+    // Images, addresses and callbacks change only while Idle().
+    void AddImage(TFlashImage image);
+    void ClearImages();
+    void SetAddresses(std::vector<std::int32_t> addresses);
+    void SetRouting(std::unique_ptr<TFlashRouting> routing);
+    // Clears the address-resolution cache while a controller restarts on the network.
+    void SetArpFlush(std::function<void()> flush) { ArpFlush_ = std::move(flush); }
+
+    // Starts a run; false (nothing started) while one is pending or running. The id
+    // check is pending from here until the first controller passed it; the time stamp of
+    // ARM images is taken now.
+    bool Start();
+    // No run started or in progress.
+    bool Idle() const;
+
+    const TFlashStatus& Status() const { return Status_; }
+    std::vector<TFlashDeviceResult> Results() const;
+
+    std::function<void(std::int32_t address, std::uint8_t code)> OnStatus;
+    std::function<bool(std::uint16_t idCode)> OnIdCheck;
+    std::function<void()> OnRunStart;
+    std::function<void()> OnDeviceStart;
+    std::function<void()> OnDeviceDone;
+    std::function<void()> OnRunDone;
+
+  private:
+    enum class TState { Idle, StartPending, Running };
+
+    void ThreadLoop();
+    void Run();
+    void RunDevice(std::size_t index);
+    bool RunImage(std::size_t index, TFlashDeviceResult& device);
+    bool CheckId(TFlashDeviceResult& device);
+    bool ReadId(std::uint16_t& id);
+    void RouteImage(const TFlashImage& image, std::int32_t address);
+    bool StartBootLoader();
+    bool WaitForTarget();
+    bool WriteImage(const TFlashImage& image, const std::string& bytes);
+    bool QueryLayout(std::uint32_t address, TFlashInfo& layout);
+    void Report(std::uint8_t code);
+    void Abandon(TFlashDeviceResult& device);
+    bool OpenLink();
+    bool Sleep(std::chrono::milliseconds duration);
+    bool Stopping() const;
+    void Call(const std::function<void()>& callback);
+    TFlashDateTime Now() const;
+
+    TBaseProtocol* Protocol_;
+    TMainThreadInvoker& Invoker_;
+    TFlashTimings Timings_;
+    TClock Clock_;
+    std::unique_ptr<TFlashRouting> Routing_;
+    std::function<void()> ArpFlush_;
+    bool Udp_ = false;
+    std::uint16_t DefaultPort_ = 0;
+
+    std::vector<TFlashImage> Images_;
+    std::vector<std::int32_t> Addresses_;
+
+    mutable std::mutex Mutex_;  // guards State_, Stop_, Results_
+    std::condition_variable Changed_;
+    TState State_ = TState::Idle;
+    bool Stop_ = false;
+    std::vector<TFlashDeviceResult> Results_;
+
+    // The run's own state, touched by the thread only.
+    TFlashStatus Status_;
+    bool IdCheckPending_ = false;
+    bool LinkWasOpen_ = false;
+    std::int32_t Destination_ = 0;
+    TFlashDateTime RunStart_;
+    std::thread Thread_;
+};
+
+// Dotted IPv4 text for an address of 256 or more, decimal otherwise.
+std::string FlashAddressText(std::int32_t address);
+
+}  // namespace ryvorn

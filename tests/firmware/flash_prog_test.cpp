@@ -1,0 +1,297 @@
+// SPDX-License-Identifier: MIT
+// The flash programmer against in-process boot loaders: the exact requests of each writer,
+// the flash each leaves, and how every failing step ends one controller and not the next.
+#include "firmware/flash_prog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/main_thread_invoker.h"
+#include "sim/sim_controller.h"
+#include "sim/sim_flash_loader.h"
+#include "tests/device/scripted_protocol.h"
+#include "tests/program/file_fixtures.h"
+
+namespace ryvorn::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Every wait a millisecond, the boot loader given 300 ms to answer.
+TFlashTimings FastTimings() {
+    TFlashTimings t;
+    t.LinkWait = t.BootTotal = t.TargetTotal = 300ms;
+    t.LinkRetry = t.BootRetryPause = t.AfterImage = t.TargetFirstWait = t.TargetPoll = t.BlockPause =
+        t.RoutingPause = 1ms;
+    return t;
+}
+
+const TFlashDateTime FixedMoment{2026, 12, 9, 13, 45, 30};
+
+// Controllers on one scripted line, one boot loader each, and the programmer.
+struct Rig {
+    explicit Rig(std::vector<std::int32_t> addresses) : Addresses(addresses) {
+        for (std::int32_t a : addresses) Controllers[a] = std::make_unique<sim::SimController>();
+        Prog = std::make_unique<TFlashProg>(&Protocol, addresses, Invoker, FastTimings(),
+                                            [] { return FixedMoment; });
+        Prog->OnStatus = [this](std::int32_t address, std::uint8_t code) {
+            Statuses[address].push_back(code);
+        };
+    }
+    sim::SimFlashLoader& Loader(std::int32_t a) { return Controllers.at(a)->FlashLoader(); }
+    // Runs the images and waits for the end, serving the callbacks.
+    void Run() {
+        ASSERT_TRUE(Prog->Start());
+        ASSERT_TRUE(
+            Invoker.WaitServing([this] { return Prog->Idle(); }, std::chrono::steady_clock::now() + 20s));
+    }
+    // The flash loader and id requests, as "5E03 00004000 C8" with the data left out.
+    std::vector<std::string> Requests() {
+        std::vector<std::string> out;
+        for (const Bytes& r : Protocol.TakeRequests()) {
+            char text[64];
+            if (r[0] == 0x5D)
+                out.push_back("5D");
+            else if (r.size() >= 6 && (r[1] == 2 || r[1] == 7))
+                std::snprintf(text, sizeof text, "5E%02X %02X%02X%02X%02X", r[1], r[2], r[3], r[4], r[5]),
+                    out.push_back(text);
+            else if (r.size() >= 7 && r[1] == 3)
+                std::snprintf(text, sizeof text, "5E03 %02X%02X%02X%02X %02X", r[2], r[3], r[4], r[5], r[6]),
+                    out.push_back(text);
+            else
+                std::snprintf(text, sizeof text, "5E%02X", r[1]), out.push_back(text);
+        }
+        return out;
+    }
+
+    std::vector<std::int32_t> Addresses;
+    std::map<std::int32_t, std::unique_ptr<sim::SimController>> Controllers;
+    ScriptedProtocol Protocol{[this](std::int32_t address, const Bytes& r) -> std::optional<Bytes> {
+        const auto found = Controllers.find(address);
+        if (found == Controllers.end()) return std::nullopt;
+        return found->second->Handle(r);
+    }};
+    TQueueInvoker Invoker;
+    std::unique_ptr<TFlashProg> Prog;
+    std::map<std::int32_t, std::vector<int>> Statuses;
+};
+
+std::string Pattern(std::size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed + i / 256) & 0xFF);
+    return bytes;
+}
+
+std::string Dump(sim::SimFlashLoader& loader, std::uint32_t address, std::size_t size) {
+    return std::string(loader.Flash.begin() + address, loader.Flash.begin() + address + size);
+}
+
+void PutLE(std::string& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+}
+std::uint32_t GetLE(const std::string& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+}
+
+// The image an ARM boot loader should hold: the header at `at` with size, stamps and the
+// checksum over the file with those words replaced.
+std::string PatchedArm(std::string file, std::size_t at) {
+    PutLE(file, at + 4, static_cast<std::uint32_t>(file.size()));
+    PutLE(file, at + 28, 0x09122026);
+    PutLE(file, at + 32, 0x13453000);
+    std::uint32_t sum = 0xAA551234;
+    for (std::size_t w = 0; w + 4 <= file.size(); w += 4) sum += GetLE(file, w);
+    PutLE(file, at, sum ^ 0xF0F0F0F0);
+    return file;
+}
+
+TEST(FlashProg, H8ImageIsWrittenInBlocksOf200WithItsChecksumBehind) {
+    TempFolder dir("flash-h8");
+    const std::string file = Pattern(450, 1);
+    WriteBytes(dir.Path() / "h8.bin", file);
+    Rig rig({5});
+    rig.Loader(5).ImageCheck = sim::SimFlashLoader::Check::H8;
+    rig.Prog->AddImage({dir.Prefix() + "h8.bin", 0, 0, true, true, 0, 0x4000});
+    rig.Run();
+    EXPECT_EQ(rig.Requests(),
+              (std::vector<std::string>{"5D", "5E01", "5E01", "5E00", "5E07 00004000", "5E02 000040C7",
+                                        "5E07 000040C7", "5E03 00004000 C8", "5E03 000040C8 C8",
+                                        "5E03 00004190 32", "5E03 000041C2 02", "5E05"}));
+    std::uint16_t sum = 0xFE02;
+    for (char c : file) sum = static_cast<std::uint16_t>(sum + static_cast<std::uint8_t>(c));
+    sum = static_cast<std::uint16_t>(~sum);
+    EXPECT_EQ(Dump(rig.Loader(5), 0x4000, 452),
+              file + static_cast<char>(sum >> 8) + static_cast<char>(sum & 0xFF));
+    EXPECT_EQ(rig.Loader(5).UnerasedWrites, 0u);
+    EXPECT_EQ(rig.Statuses[5], (std::vector<int>{20, 22, 11, 0, 13, 7, 5, 5, 5, 0, 9}));
+    const auto results = rig.Prog->Results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].Updated());
+    EXPECT_EQ(results[0].IdCode, 0x0617);
+}
+
+TEST(FlashProg, ArmHeadersCarryChecksumSizeAndStampsAndTheFileStaysAsItWas) {
+    TempFolder dir("flash-arm");
+    struct Case {
+        const char* Name;
+        int Processor;
+        std::size_t Size;
+        std::size_t HeaderAt;
+        sim::SimFlashLoader::Check Check;
+        std::vector<std::string> Writes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"ARM7",
+              1,
+              600,
+              64,
+              sim::SimFlashLoader::Check::Arm7,
+              {"5E03 00000000 00", "5E03 00000100 00", "5E03 00000200 58"}},
+             {"Cortex-M3",
+              2,
+              1000,
+              512,
+              sim::SimFlashLoader::Check::Cortex,
+              {"5E03 00000000 00", "5E03 00000100 00", "5E03 00000200 00", "5E03 00000300 E8"}},
+         }) {
+        SCOPED_TRACE(c.Name);
+        std::string file = Pattern(c.Size, 7);
+        PutLE(file, c.HeaderAt, 0);  // images are built with the checksum word zero
+        const std::string path = dir.Prefix() + "arm.bin";
+        WriteBytes(path, file);
+        Rig rig({1});
+        rig.Loader(1).ImageCheck = c.Check;
+        rig.Prog->AddImage({path, c.Processor, 0, true, true, 0, 0});
+        rig.Run();
+        std::vector<std::string> writes;
+        for (const std::string& r : rig.Requests())
+            if (r.rfind("5E03", 0) == 0) writes.push_back(r);
+        EXPECT_EQ(writes, c.Writes);
+        EXPECT_EQ(Dump(rig.Loader(1), 0, c.Size), PatchedArm(file, c.HeaderAt));
+        EXPECT_EQ(ReadBytes(path), file);
+        EXPECT_EQ(rig.Statuses[1].back(), 9) << "the boot loader's own check passed";
+    }
+}
+
+TEST(FlashProg, MixedSectorMapErasesEverySectorTheImageReaches) {
+    TempFolder dir("flash-mixed");
+    const std::string file = Pattern(0x12100, 3);
+    WriteBytes(dir.Path() / "big.bin", file);
+    Rig rig({0});
+    auto& loader = rig.Loader(0);
+    loader.Sectors = {0x2000, 0x2000, 0x2000, 0x2000, 0x10000, 0x10000, 0x10000};
+    loader.Flash.assign(0x38000, 0);
+    loader.Erased.assign(0x38000, false);
+    rig.Prog->AddImage({dir.Prefix() + "big.bin", 1, 0, false, false, 0, 0x6000});
+    rig.Run();
+    std::vector<std::string> erases;
+    for (const std::string& r : rig.Requests())
+        if (r.rfind("5E02", 0) == 0) erases.push_back(r);
+    EXPECT_EQ(erases, (std::vector<std::string>{"5E02 000060FF", "5E02 000080FF", "5E02 000180FF"}));
+    EXPECT_EQ(loader.UnerasedWrites, 0u);
+    EXPECT_EQ(Dump(loader, 0x6000, file.size()), file);
+    EXPECT_TRUE(rig.Prog->Results().at(0).Updated()) << "no start target asked: updated without 9";
+}
+
+TEST(FlashProg, EachFailingStepEndsItsControllerAndTheNextIsUpdated) {
+    TempFolder dir("flash-fail");
+    WriteBytes(dir.Path() / "ok.bin", Pattern(300, 2));
+    WriteBytes(dir.Path() / "short.bin", Pattern(99, 2));
+    struct Case {
+        const char* Name;
+        std::function<void(sim::SimFlashLoader&)> Knob;
+        std::string File;
+        int Status;
+        bool Erased;  // whether any erase reached the first controller
+    };
+    for (const Case& c : std::vector<Case>{
+             {"stays in the application", [](auto& l) { l.StayInApplication = true; }, "ok.bin", 12, false},
+             {"no flash support", [](auto& l) { l.NoFlash = true; }, "ok.bin", 4, false},
+             {"erase fails", [](auto& l) { l.EraseFailsAt = 0; }, "ok.bin", 8, false},
+             {"write reads back different", [](auto& l) { l.BadWriteCountdown = 2; }, "ok.bin", 8, true},
+             {"silent from the 2nd write", [](auto& l) { l.SilentCountdown = 2; }, "ok.bin", 8, true},
+             {"too short for its header", [](auto&) {}, "short.bin", 3, false},
+             {"missing file", [](auto&) {}, "none.bin", 3, false},
+             {"image check fails", [](auto& l) { l.ImageCheck = sim::SimFlashLoader::Check::H8; }, "ok.bin",
+              10, true},
+         }) {
+        SCOPED_TRACE(c.Name);
+        Rig rig({1, 2});
+        c.Knob(rig.Loader(1));
+        rig.Prog->AddImage({dir.Prefix() + c.File, 1, 0, true, true, 0, 0});
+        rig.Run();
+        EXPECT_EQ(rig.Statuses[1].back(), c.Status);
+        EXPECT_EQ(rig.Loader(1).Erases > 0, c.Erased);
+        const auto results = rig.Prog->Results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_FALSE(results[0].Updated());
+        if (c.File == "ok.bin") {
+            EXPECT_TRUE(results[1].Updated());
+            EXPECT_EQ(rig.Statuses[2].back(), 9);
+            EXPECT_EQ(rig.Loader(2).State, sim::SimFlashLoader::Mode::Application);
+        }
+    }
+}
+
+TEST(FlashProg, IdCheckOncePerRunAndHardwareIdsAgainstEachController) {
+    TempFolder dir("flash-id");
+    WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
+    WriteBytes(dir.Path() / "b.bin", Pattern(300, 5));
+    Rig rig({1, 2, 3});
+    rig.Controllers[2]->Identity().IdCode = 0x0618;
+    rig.Controllers[3]->Identity().IdCode = 0x0999;
+    std::vector<std::uint16_t> asked;
+    rig.Prog->OnIdCheck = [&asked](std::uint16_t id) {
+        asked.push_back(id);
+        return id != 0x0999;
+    };
+    rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0x0617, false, false, 0, 0});
+    rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, 0x0618, true, false, 0, 0x1000});
+    rig.Run();
+    EXPECT_EQ(asked, std::vector<std::uint16_t>{0x0617}) << "validated on the first controller only";
+    EXPECT_EQ(Dump(rig.Loader(1), 0, 300), Pattern(300, 4));
+    EXPECT_EQ(rig.Loader(1).Writes, 2u);  // a.bin only
+    EXPECT_EQ(Dump(rig.Loader(2), 0x1000, 300), Pattern(300, 5));
+    EXPECT_EQ(rig.Loader(2).Writes, 2u);  // b.bin only, held against its own id
+    EXPECT_EQ(rig.Loader(3).Writes, 0u);
+
+    // A refused first controller leaves the check pending for the next one.
+    Rig refused({3, 1});
+    refused.Controllers[3]->Identity().IdCode = 0x0999;
+    asked.clear();
+    refused.Prog->OnIdCheck = [&asked](std::uint16_t id) {
+        asked.push_back(id);
+        return id != 0x0999;
+    };
+    refused.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0});
+    refused.Run();
+    EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x0999, 0x0617}));
+    EXPECT_EQ(refused.Statuses[3].back(), 23);
+    EXPECT_EQ(refused.Statuses[1].back(), 9);
+}
+
+TEST(FlashProg, OneRunAtATime) {
+    TempFolder dir("flash-once");
+    WriteBytes(dir.Path() / "a.bin", Pattern(3000, 4));
+    Rig rig({1});
+    rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0});
+    ASSERT_TRUE(rig.Prog->Start());
+    EXPECT_FALSE(rig.Prog->Idle());
+    EXPECT_FALSE(rig.Prog->Start());
+    ASSERT_TRUE(
+        rig.Invoker.WaitServing([&] { return rig.Prog->Idle(); }, std::chrono::steady_clock::now() + 20s));
+    EXPECT_EQ(rig.Prog->Status().Snapshot().BytesWritten, 3000u);
+    // A second run over the same list.
+    rig.Run();
+    EXPECT_EQ(rig.Prog->Results().size(), 1u);
+}
+
+}  // namespace
+}  // namespace ryvorn::testing

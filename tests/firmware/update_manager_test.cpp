@@ -1,0 +1,231 @@
+// SPDX-License-Identifier: MIT
+#include "firmware/update_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "firmware/package_container.h"
+#include "tests/firmware/package_fixtures.h"
+#include "tests/program/file_fixtures.h"
+
+namespace ryvorn::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Opened {
+    std::vector<std::string> Errors;
+    std::vector<std::string> Output;
+};
+
+TUpdateManagerHooks Hooks(Opened& seen, const TempFolder& temp) {
+    TUpdateManagerHooks hooks;
+    hooks.ShowError = [&seen](const std::string& m) { seen.Errors.push_back(m); };
+    hooks.Output = [&seen](int, const std::string& line) { seen.Output.push_back(line); };
+    hooks.NowText = [] { return std::string("2026-12-09 13:45:30"); };
+    hooks.TempFolder = temp.Path().string();
+    return hooks;
+}
+
+TEST(UpdateManager, InformationKeysTable) {
+    TempFolder dir("qii-keys");
+    struct Case {
+        const char* Name;
+        std::string Info;
+        std::vector<std::string> Expected;  // "file processor offset port checksum filter"
+    };
+    const std::vector<Case> cases = {
+        {"version 0 reads Image Count",
+         "[GENERAL]\nVersion=0\nImage Count=1\nNr of images=2\n[FILE_1]\nImage file=a.bin\nProcessor=arm7\n"
+         "Offset=$4000\nGateWay Port=6771\nChecksum=1\nHardware Filter =0617\n",
+         {"a.bin 1 16384 6771 1 0617"}},
+        {"version 1 reads Nr of images; a missing section gives defaults",
+         "[GENERAL]\nVersion=1\nImage Count=1\nNr of images=2\n[FILE_1]\nImage file=a.bin\nProcessor=Z80\n",
+         {"a.bin 3 8000 0 0 ", " 0 8000 0 0 "}},
+        {"ARM=1: ARM7 without a gateway port, CORTEX-M3 with one",
+         "[GENERAL]\nImage Count=2\nARM=1\n[FILE_1]\nImage file=a.bin\nProcessor=H8\n[FILE_2]\nImage "
+         "file=b.bin\n"
+         "GateWay Port=6771\n",
+         {"a.bin 1 8000 0 0 ", "b.bin 2 8000 6771 0 "}},
+        {"ARM=0: H8 whatever Processor says",
+         "[general]\nimage count=2\narm=0\n[FILE_1]\nImage file=a.bin\nProcessor=ARM7\n[file_2]\nimage "
+         "file=b.bin\n"
+         "Processor=CORTEX-M3\nGateWay Port=6771\n",
+         {"a.bin 0 8000 0 0 ", "b.bin 0 8000 6771 0 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string info = dir.Prefix() + "pkg.QII";
+        WriteBytes(info, c.Info);
+        Opened seen;
+        TOxUpdateManager manager(info, true, Hooks(seen, dir));
+        EXPECT_TRUE(seen.Errors.empty());
+        std::vector<std::string> got;
+        for (int i = 0; i < manager.Count(); ++i) {
+            const TOxUpdateAction& a = manager.Action(i);
+            EXPECT_EQ(a.Index(), i);
+            got.push_back(a.ImageFile + " " + std::to_string(a.Processor) + " " + std::to_string(a.Offset) +
+                          " " + std::to_string(a.GatewayPort) + " " + (a.Checksum ? "1" : "0") + " " +
+                          a.HardwareFilter);
+        }
+        EXPECT_EQ(got, c.Expected);
+    }
+}
+
+TEST(UpdateManager, FilterIdsAndAllowsId) {
+    struct Case {
+        std::string Filter;
+        std::vector<std::uint32_t> Ids;
+    };
+    for (const Case& c : std::vector<Case>{{"1A2B; 3c4d", {0x1A2B, 0x3C4D}},
+                                           {"$0617;;x0618 ;", {0x617, 0x618}},
+                                           {"123456789;12", {0x12}},  // too long for 32 bits: dropped
+                                           {"", {}}}) {
+        SCOPED_TRACE(c.Filter);
+        EXPECT_EQ(ParseFilterIds(c.Filter), c.Ids);
+    }
+    TempFolder dir("qii-filter");
+    WriteBytes(dir.Path() / "p.qii", "[GENERAL]\nHardware Filter=1A2B; 3c4d\n");
+    Opened seen;
+    TOxUpdateManager filtered(dir.Prefix() + "p.qii", true, Hooks(seen, dir));
+    EXPECT_TRUE(filtered.HasHardwareFilter());
+    EXPECT_TRUE(filtered.AllowsId(0x1A2B));
+    EXPECT_TRUE(filtered.AllowsId(0x3C4D));
+    EXPECT_FALSE(filtered.AllowsId(0x1A2C));
+    WriteBytes(dir.Path() / "p.qii", "[GENERAL]\nHardware Filter= \n");
+    TOxUpdateManager open(dir.Prefix() + "p.qii", true, Hooks(seen, dir));
+    EXPECT_FALSE(open.HasHardwareFilter());
+    EXPECT_TRUE(open.AllowsId(0x1A2C));
+
+    TOxUpdateAction action;
+    for (const auto& [text, id] :
+         std::vector<std::pair<std::string, std::uint32_t>>{{" 0617 ", 0x617}, {"", 0}, {"06G7", 0}}) {
+        action.HardwareFilter = text;
+        EXPECT_EQ(action.HardwareId(), id) << text;
+    }
+}
+
+TEST(UpdateManager, HexImagesBecomeOneActionPerPageByTheOffsetRule) {
+    TempFolder dir("qii-hex");
+    std::string image(2 * 65536 + 100, '\0');
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7 + i / 251);
+    WriteBytes(dir.Path() / "fw.hex", HexImage(image));
+    WriteBytes(dir.Path() / "p.QII",
+               "[GENERAL]\nImage Count=2\n[FILE_1]\nImage file=first.bin\n[FILE_2]\nImage file=fw.hex\n"
+               "Processor=ARM7\nOffset=20000\nChecksum=1\nHardware Filter =0617\n");
+    // A bare information file is read from another working folder: its images are its own.
+    const fs::path here = fs::current_path();
+    fs::current_path(fs::temp_directory_path());
+    Opened seen;
+    auto manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "p.QII", false, Hooks(seen, dir));
+    fs::current_path(here);
+    EXPECT_TRUE(seen.Errors.empty()) << seen.Errors.front();
+    ASSERT_EQ(manager->Count(), 4);
+    EXPECT_EQ(manager->Action(0).ImageFile, "first.bin");
+    const std::vector<std::pair<std::string, std::uint32_t>> pages = {
+        {"00000000.bin", 0}, {"00010000.bin", 20000}, {"00020000.bin", 20000 + 65536}};
+    for (int k = 0; k < 3; ++k) {
+        const TOxUpdateAction& a = manager->Action(k + 1);
+        EXPECT_EQ(a.ImageFile, pages[k].first);
+        EXPECT_EQ(a.Offset, pages[k].second);
+        EXPECT_EQ(a.Processor, prArm7);
+        EXPECT_TRUE(a.Checksum);
+        EXPECT_EQ(a.HardwareId(), 0x617u);
+        EXPECT_EQ(a.ImagePath(), (dir.Path() / pages[k].first).string());
+        EXPECT_EQ(ReadBytes(a.ImagePath()), image.substr(65536 * k, 65536)) << k;
+    }
+    manager.reset();
+    EXPECT_TRUE(fs::exists(dir.Path() / "00010000.bin"));  // not extracted: the user's folder is left alone
+
+    // A HEX image that does not parse stays as it is, with the parser's message shown.
+    WriteBytes(dir.Path() / "fw.hex", ":0400000001020304F2\n");
+    Opened bad;
+    TOxUpdateManager refused(dir.Prefix() + "p.QII", false, Hooks(bad, dir));
+    ASSERT_EQ(bad.Errors.size(), 1u);
+    EXPECT_NE(bad.Errors[0].find("File is not Intel Format"), std::string::npos);
+    ASSERT_EQ(refused.Count(), 2);
+    EXPECT_EQ(refused.Action(1).ImageFile, "fw.hex");
+}
+
+TEST(UpdateManager, PackageIsExtractedReadAndCleanedUp) {
+    TempFolder dir("qip");
+    const std::string info =
+        "[GENERAL]\nVersion=1\nNr of images=1\nHardware Filter=0617\n[FILE_1]\nImage file=fw.hex\n"
+        "Processor=ARM7\nOffset=$4000\n";
+    const std::string image = "\x01\x02\x03\x04\x05";
+    WriteBytes(dir.Path() / "fw.QIP", PackageEntry("pkg.QII", info) +
+                                          PackageEntry("fw.hex", HexImage(image)) +
+                                          PackageEntry("x.bin", "outside", "../../"));
+    Opened seen;
+    auto manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "fw.QIP", false, Hooks(seen, dir));
+    ASSERT_TRUE(seen.Errors.empty()) << seen.Errors.front();
+    const std::string folder = (dir.Path() / "Zimra OxUpdate").string() + "/";
+    EXPECT_EQ(manager->ExtractFolder, folder);
+    EXPECT_EQ(manager->InfoFile, folder + "pkg.QII");
+    EXPECT_EQ(manager->Version, 1);
+    ASSERT_EQ(manager->Count(), 1);
+    EXPECT_EQ(manager->Action(0).ImagePath(), folder + "00000000.bin");
+    EXPECT_EQ(ReadBytes(manager->Action(0).ImagePath()), image);
+    // The "../../" entry lands inside the folder, under its file name.
+    EXPECT_EQ(ReadBytes(folder + "x.bin"), "outside");
+    EXPECT_FALSE(fs::exists(dir.Path().parent_path() / "x.bin"));
+
+    manager->StartRun();
+    EXPECT_TRUE(manager->HasNext());
+    EXPECT_EQ(&manager->NextAction(), &manager->Action(0));
+    EXPECT_FALSE(manager->HasNext());
+    const std::vector<std::string> run(seen.Output.end() - 4, seen.Output.end());
+    EXPECT_EQ(run,
+              (std::vector<std::string>{"--------------START UPDATE PROCESS-------------------------",
+                                        "Total images in package: 1", "Start time: 2026-12-09 13:45:30",
+                                        "-------------- IMAGE 1 -----------------------------------------"}));
+    manager.reset();
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
+    TempFolder dir("qip-corrupt");
+    const std::string info = PackageEntry("pkg.QII", "[GENERAL]\nImage Count=0\n");
+    std::string wrongSize = PackageEntry("a.bin", "abcdef");
+    wrongSize[1 + 1 + 5] = 7;  // the size field says 7
+    std::string badStream = PackageEntry("a.bin", "abcdef");
+    badStream[badStream.size() - 3] ^= 0x55;
+    struct Case {
+        const char* Name;
+        std::string Package;
+        std::string Cause;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"no information file", PackageEntry("a.bin", "abc"), "it holds no image information"},
+             {"stored size past the end", info + PackageEntry("a.bin", "abcdef").substr(0, 20),
+              "runs past the end"},
+             {"header cut short",
+              info + std::string("\x00\x05"
+                                 "a.b",
+                                 5),
+              "is cut short"},
+             {"wrong size", info + wrongSize, "inflates to 6 bytes instead of 7"},
+             {"inflate error", info + badStream, "a.bin"},
+             {"no file name", info + PackageEntry("..", "abc", "x/"), "has no file name"},
+         }) {
+        SCOPED_TRACE(c.Name);
+        WriteBytes(dir.Path() / "bad.qip", c.Package);
+        Opened seen;
+        TOxUpdateManager manager(dir.Prefix() + "bad.qip", false, Hooks(seen, dir));
+        ASSERT_EQ(seen.Errors.size(), 1u);
+        EXPECT_EQ(seen.Errors[0].rfind("Firmware package " + dir.Prefix() + "bad.qip is corrupted: ", 0), 0u)
+            << seen.Errors[0];
+        EXPECT_NE(seen.Errors[0].find(c.Cause), std::string::npos) << seen.Errors[0];
+        EXPECT_EQ(manager.Count(), 0);
+        EXPECT_FALSE(fs::exists(dir.Path() / "Zimra OxUpdate" / "pkg.QII"));
+    }
+    Opened seen;
+    TOxUpdateManager unknown(dir.Prefix() + "fw.txt", false, Hooks(seen, dir));
+    EXPECT_EQ(seen.Errors, std::vector<std::string>{"File error " + dir.Prefix() + "fw.txt"});
+}
+
+}  // namespace
+}  // namespace ryvorn::testing
