@@ -25,6 +25,7 @@
 namespace ryvorn {
 
 class TEncrypt;
+class TOxSbcConfigModule;
 class TOxSbcInterpreterModule;
 class TOxSbcLabelModule;
 class TOxSbcLinkModule;
@@ -169,6 +170,7 @@ class TOxSbcDevice : public TOxDevice {
     TOxSbcLabelModule& Label() const;
     TOxSbcLinkModule& Link() const;
     TOxSbcPrinterModule& Printer() const;
+    TOxSbcConfigModule& Config() const;
     // Names collected by program jobs.
     std::vector<std::string>& NameList() { return NameList_; }
 

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: MIT
+#include "config/config_exchange.h"
+
+namespace ryvorn {
+
+namespace {
+using TState = TConfigCommunicator::TState;
+}
+
+TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations, TMainThreadInvoker& invoker,
+                                 TConfigViewHooks& view)
+    : Tree_(tree), View_(view), Communicator_(tree, operations, invoker) {
+    Communicator_.OnPassStart = [this] { PassStart(); };
+    Communicator_.OnPassDone = [this] { PassDone(); };
+    Communicator_.OnStatusChanged = [this] { ShowStatus(); };
+    Communicator_.OnNodeDiscovered = [this](TConfigNode& node) {
+        if (PanelVisible_) View_.ShowDiscoveryPanel("discovered node: " + node.IndexPathText());
+        View_.NodeDiscovered(node);
+    };
+    Communicator_.OnPropertyRead = [this](TConfigNodeProperty& property) {
+        if (PanelVisible_) View_.ShowDiscoveryPanel("Reading property value: " + property.IndexPathText());
+    };
+}
+
+TConfigExchange::~TConfigExchange() = default;
+
+void TConfigExchange::ClearTree() {
+    View_.ClearView();
+    // The lists point into the tree: they go with it.
+    Communicator_.ClearLists();
+    Tree_.Clear();
+}
+
+void TConfigExchange::DoDiscover() {
+    if (Communicator_.IsBusy()) return;
+    if (FromXml && !View_.Confirm(DiscoverQuestion)) return;
+    Discover();
+}
+
+void TConfigExchange::Discover() {
+    Communicator_.Pause();
+    PreviousNode_ = View_.SelectedNodePath();
+    ClearTree();
+    FromXml = false;
+    Settled_ = false;
+    Communicator_.StartDiscover();
+    Communicator_.Resume();
+}
+
+void TConfigExchange::StopCommunication() {
+    Communicator_.Pause();
+    Communicator_.Stop();
+    Settled_ = true;
+}
+
+void TConfigExchange::ReadAll() {
+    Communicator_.Pause();
+    Communicator_.WorkList.Clear();
+    for (TIterator all = Tree_.AllProperties(); !all.Empty();) Communicator_.WorkList.Add(all.Next());
+    Communicator_.BuildLiveList();
+    Settled_ = false;
+    Communicator_.StartReadAll();
+    Communicator_.Resume();
+}
+
+void TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
+    Communicator_.Pause();
+    Rediscover_ = false;
+    RereadNode_ = nullptr;
+    Communicator_.WorkList.Clear();
+    // Inserted at the front from the last one back, so the writes go in property order.
+    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
+        TConfigNodeProperty* property = *it;
+        Communicator_.WorkList.InsertFirst(property);
+        if (RereadNode_ == &Tree_.Root()) continue;
+        if (property->Has(cfgattr::Rediscover)) {
+            Rediscover_ = true;
+        } else if (property->Has(cfgattr::RereadNode)) {
+            RereadNode_ = property->Node();
+        } else if (property->Has(cfgattr::RereadAll)) {
+            RereadNode_ = &Tree_.Root();
+        }
+    }
+    Communicator_.BuildLiveList();
+    Settled_ = false;
+    Communicator_.StartWrite();
+    Communicator_.Resume();
+}
+
+void TConfigExchange::WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties) {
+    Communicator_.Pause();
+    Communicator_.WorkList.Clear();
+    for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
+    Rediscover_ = !properties.empty();
+    RereadNode_ = nullptr;
+    Communicator_.BuildLiveList();
+    Settled_ = properties.empty();
+    if (!properties.empty()) Communicator_.StartWrite();
+    Communicator_.Resume();
+}
+
+void TConfigExchange::PassStart() {
+    if (Communicator_.State() != TState::Discover) return;
+    PanelVisible_ = true;
+    View_.ShowDiscoveryPanel("Start discovering device.");
+}
+
+void TConfigExchange::PassDone() {
+    TConfigCommunicator& c = Communicator_;
+    switch (c.State()) {
+        case TState::Discover:
+            if (c.Result() != TConfigCommunicator::crOk) {
+                PanelVisible_ = false;
+                View_.HideDiscoveryPanel();
+                ResultLabel_ = "DISCOVER MIB FAILED";
+                View_.ShowResult(ResultLabel_, false);
+                c.Stop();
+                Settle();
+                return;
+            }
+            View_.BuildView();
+            c.BuildLiveList();
+            c.WorkList.Clear();
+            for (TIterator all = Tree_.AllProperties(); !all.Empty();) c.WorkList.Add(all.Next());
+            c.StartReadAll();
+            View_.SelectNode(PreviousNode_);
+            break;
+        case TState::Write:
+            if (c.Result() != TConfigCommunicator::crOk) {
+                const TConfigNodeProperty* failed = c.FailedProperty();
+                WriteError_ = "Write failed on property [" + (failed ? failed->FullName() : std::string()) +
+                              "].\rMessage [ " + c.FailedMessage() + " ]";
+                View_.ShowWriteError(WriteError_);
+                c.WorkList.Clear();
+                c.StartLive();
+                Settle();
+            } else if (Rediscover_) {
+                Rediscover_ = false;
+                PreviousNode_ = View_.SelectedNodePath();
+                ClearTree();
+                c.StartDiscover();
+            } else if (RereadNode_) {
+                c.WorkList.Clear();
+                for (TIterator all = RereadNode_->AllProperties(true); !all.Empty();) c.WorkList.Add(all.Next());
+                RereadNode_ = nullptr;
+                c.StartReadAll();
+            } else {
+                c.WorkList.Clear();
+                c.StartLive();
+                Settle();
+            }
+            break;
+        case TState::ReadAll:
+            PanelVisible_ = false;
+            View_.HideDiscoveryPanel();
+            c.WorkList.Clear();
+            if (c.LiveList.Empty()) {
+                c.Stop();
+            } else {
+                c.StartLive();
+            }
+            Settle();
+            break;
+        default: break;
+    }
+    ShowStatus();
+}
+
+void TConfigExchange::Settle() {
+    Settled_ = true;
+    View_.Settled();
+}
+
+void TConfigExchange::ShowStatus() {
+    switch (Communicator_.Result()) {
+        case TConfigCommunicator::crOk:
+            ResultLabel_.clear();
+            View_.ShowResult(ResultLabel_, false);
+            break;
+        case TConfigCommunicator::crDiscoverFailed:
+            ResultLabel_ = "MIB discover failed";
+            View_.ShowResult(ResultLabel_, false);
+            break;
+        case TConfigCommunicator::crLiveReadFailing:
+            ResultLabel_ = "Error reading live data.";
+            View_.ShowResult(ResultLabel_, true);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace ryvorn
