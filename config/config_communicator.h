@@ -79,6 +79,7 @@ class TConfigCommunicator {
     void Pause();
     void Resume();
     bool IsSuspended() const { return Suspended_.load(); }
+    bool PauseRequested() const { return PauseRequested_.load(); }
 
     void StartDiscover() { SetState(TState::Discover); }
     void StartLive() { SetState(TState::Live); }

@@ -82,7 +82,8 @@ void TConfigTree::ImportCsvText(const std::string& text, const std::string& file
             continue;
         }
         const TValueTextResult result = property->SetValueText(fields.size() > 1 ? fields[1] : std::string(), true);
-        if (result != TValueTextResult::Ok && errors)
+        // An empty text changes nothing and is no fault: an empty text property exports so.
+        if (result != TValueTextResult::Ok && result != TValueTextResult::Empty && errors)
             errors->push_back(fields[0] + ": " + ValueTextResultText(result) + " [" +
                               (fields.size() > 1 ? fields[1] : std::string()) + "]");
     }

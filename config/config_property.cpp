@@ -187,11 +187,14 @@ void TConfigNodePropertyValue::AssignInfo(const TSbcConfigPropertyInfo& info) {
     // Not read yet: the property shows "------" until its first read.
     Status_ = 0;
     StatusChanged_ = false;
+    NeverRead_ = true;
 }
 
 void TConfigNodePropertyValue::AssignValue(const TSbcConfigPropertyGet& reply) {
     const std::string before = DisplayText();
-    StatusChanged_ = reply.Status != Status_;
+    // The first read of a discovered property brings its first status: no change of it.
+    StatusChanged_ = !NeverRead_ && reply.Status != Status_;
+    NeverRead_ = false;
     Status_ = reply.Status;
     bool changed = false;
     if (!Valid()) {

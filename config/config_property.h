@@ -153,6 +153,7 @@ class TConfigNodePropertyValue : public TConfigNodeProperty {
     std::string Text_;
     uint8_t Status_ = 1;
     bool StatusChanged_ = false;
+    bool NeverRead_ = false;  // discovered and not read yet
     std::string PreviousText_;
     friend class TConfigNodePropertyEnum;
 };
