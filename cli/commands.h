@@ -31,6 +31,8 @@ void AddSettingsCommand(CLI::App& app, CliContext& ctx);
 void AddProgramCommands(CLI::App& app, CliContext& ctx);
 // Firmware image files (no controller).
 void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
+// The configuration tree, under the "config" group.
+void AddConfigCommands(CLI::App& app, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
 

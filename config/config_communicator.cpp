@@ -234,6 +234,7 @@ bool TConfigCommunicator::ReadProperty(TConfigNodeProperty& property) {
             property.AssignValue(get);
             if (State_ != TState::Live && OnPropertyRead) OnPropertyRead(property);
         } else {
+            FailedRead_ = &property;
             CountFailedRead();
         }
     });
@@ -274,6 +275,7 @@ int TConfigCommunicator::WritePass() {
     OnMain([this] {
         FailedProperty_ = nullptr;
         FailedMessage_.clear();
+        FailedWrites_.clear();
     });
     WorkList.Rewind();
     if (WorkList.Empty()) return crOk;
@@ -309,6 +311,7 @@ int TConfigCommunicator::WritePass() {
             failed = true;
             // The pass names its first failure.
             if (!OnMain([&] {
+                    FailedWrites_.push_back(property->FullName());
                     if (FailedProperty_) return;
                     FailedProperty_ = property;
                     FailedMessage_ = set.Message;

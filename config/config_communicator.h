@@ -104,6 +104,11 @@ class TConfigCommunicator {
     // The first property whose write failed in the last write pass, and its message.
     TConfigNodeProperty* FailedProperty() const { return FailedProperty_; }
     const std::string& FailedMessage() const { return FailedMessage_; }
+    // The full names of the properties whose writes failed in the last write pass.
+    const std::vector<std::string>& FailedWrites() const { return FailedWrites_; }
+    // The property whose read failed last (main thread); nullptr after ClearFailedRead.
+    TConfigNodeProperty* FailedRead() const { return FailedRead_; }
+    void ClearFailedRead() { FailedRead_ = nullptr; }
     // Reads of values (read passes and live polling) and how many of them failed.
     uint64_t Reads() const { return Reads_.load(); }
     uint64_t ReadFailures() const { return ReadFailures_.load(); }
@@ -152,6 +157,8 @@ class TConfigCommunicator {
     bool DiscoverFailed_ = false;             // the thread
     TConfigNodeProperty* FailedProperty_ = nullptr;
     std::string FailedMessage_;
+    std::vector<std::string> FailedWrites_;
+    TConfigNodeProperty* FailedRead_ = nullptr;
     std::atomic<uint64_t> Reads_{0};
     std::atomic<uint64_t> ReadFailures_{0};
     std::thread Thread_;

@@ -54,9 +54,16 @@ void TConfigExchange::StopCommunication() {
 }
 
 void TConfigExchange::ReadAll() {
+    std::vector<TConfigNodeProperty*> all;
+    for (TIterator it = Tree_.AllProperties(); !it.Empty();) all.push_back(it.Next());
+    Read(all);
+}
+
+void TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) {
     Communicator_.Pause();
     Communicator_.WorkList.Clear();
-    for (TIterator all = Tree_.AllProperties(); !all.Empty();) Communicator_.WorkList.Add(all.Next());
+    for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
+    Communicator_.ClearFailedRead();
     Communicator_.BuildLiveList();
     Settled_ = false;
     Communicator_.StartReadAll();

@@ -63,8 +63,9 @@ class TConfigExchange {
     void Apply(const std::vector<TConfigNodeProperty*>& changed);
     // Writes the properties, then discovers the whole tree again (a CSV import's update).
     void WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties);
-    // Reads every property once, then polls the live ones.
+    // Reads every property once (or only those given), then polls the live ones.
     void ReadAll();
+    void Read(const std::vector<TConfigNodeProperty*>& properties);
 
     // True once the last sequence ended (Live or Idle with no pass to follow).
     bool IsSettled() const { return Settled_; }

@@ -106,6 +106,8 @@ class TConfigNodes {
 
     TConfigNode& Add();
     void Clear() { Items_.clear(); }
+    // Frees the node at the index with its subtree.
+    void Delete(int index) { Items_.erase(Items_.begin() + index); }
     int Count() const { return static_cast<int>(Items_.size()); }
     TConfigNode& Item(int index) const { return *Items_.at(static_cast<size_t>(index)); }
     int IndexOf(const TConfigNode* node) const;
