@@ -61,10 +61,13 @@ class ChangeRecorder : public TObserver {
     std::function<void(TConfigNodeProperty&)> OnChange;
     void Watch(TConfigNodeProperty& property) {
         property.AddObserver(this);
-        Watched_.push_back(&property);
+        Watched_.emplace_back(&property, property.FullName());
     }
-    void Forget() {
-        for (TConfigNodeProperty* property : Watched_) property->RemoveObserver(this);
+    // Stops observing the properties the tree still holds (a rediscovery frees the others).
+    void Forget(const TConfigTree& tree) {
+        for (const auto& [property, name] : Watched_) {
+            if (tree.FindProperty(name) == property) property->RemoveObserver(this);
+        }
         Watched_.clear();
     }
     void ObservableUpdate(TObservable& subject, const TMVMessage&) override {
@@ -72,7 +75,7 @@ class ChangeRecorder : public TObserver {
     }
 
   private:
-    std::vector<TConfigNodeProperty*> Watched_;
+    std::vector<std::pair<TConfigNodeProperty*, std::string>> Watched_;
 };
 
 // The tree, the controller's Config module and the exchange of one command. This thread
@@ -95,7 +98,7 @@ class ConfigSession {
         TLink* link = Ctx_.Link();
         if (!link) return false;
         Device_ = std::make_unique<TOxSbcDevice>(link->Address(), link->Prot());
-        TOxSbcConfigModule& module = Device_->Config();
+        TOxSbcConfigModule& module = ConfigModule(*Device_);
         if (!module.Availability()) return Fail("no reply to the availability request, " + module.LastFailureReason());
         if (!module.Available()) return Fail("the controller has no configuration tree");
         Operations_ = std::make_unique<TModuleConfigOperations>(module);
@@ -118,7 +121,7 @@ class ConfigSession {
     // Discovery and one read of every value. A read that fails fails the command, unless
     // the command goes on polling (a watch shows the failures as they come).
     bool Discover(bool readMustSucceed = true) {
-        Exchange_->Discover();
+        if (!Exchange_->Discover()) return Fail("the configuration thread did not pause");
         if (!Settle()) return false;
         if (Exchange_->Communicator().Result() != TConfigCommunicator::crOk)
             return Fail("DISCOVER MIB FAILED (a node of the tree did not answer)");
@@ -127,7 +130,7 @@ class ConfigSession {
 
     // One read of the properties given.
     bool Read(const std::vector<TConfigNodeProperty*>& properties, bool readMustSucceed = true) {
-        Exchange_->Read(properties);
+        if (!Exchange_->Read(properties)) return Fail("the configuration thread did not pause");
         return Settle() && (!readMustSucceed || ReadSucceeded());
     }
 
@@ -163,7 +166,7 @@ class ConfigSession {
     bool ReadSucceeded() {
         if (const TConfigNodeProperty* failed = Exchange_->Communicator().FailedRead())
             return Fail("reading " + failed->FullName() + " (" + failed->IndexPathText() + ") failed: " +
-                        Device_->Config().LastFailureReason());
+                        ConfigModule(*Device_).LastFailureReason());
         return true;
     }
 
@@ -250,18 +253,16 @@ bool WriteAndReport(ConfigSession& s, const std::vector<TConfigNodeProperty*>& p
         const auto it = index.find(&p);
         if (it != index.end()) written[it->second].Message = p.Message();
     };
-    if (rediscover) {
-        s.Exchange().WriteAndRediscover(properties);
-    } else {
-        s.Exchange().Apply(properties);
+    const bool started =
+        rediscover ? s.Exchange().WriteAndRediscover(properties) : s.Exchange().Apply(properties);
+    if (!started) {
+        messages.Forget(s.Tree);
+        return s.Fail("the configuration thread did not pause");
     }
     const bool settled = s.WaitSettled();
-    messages.OnChange = nullptr;
-    // Observers are taken off only while the properties still exist (no rediscovery yet).
-    if (s.Exchange().Communicator().State() != TConfigCommunicator::TState::Discover &&
-        !s.Exchange().Communicator().IsBusy())
-        messages.Forget();
     s.Exchange().StopCommunication();
+    messages.OnChange = nullptr;
+    messages.Forget(s.Tree);
     const auto& failed = s.Exchange().Communicator().FailedWrites();
     std::string jsonText = "[";
     for (size_t i = 0; i < written.size(); ++i) {
@@ -419,7 +420,7 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
         c.StartLive();
         c.Resume();
         s.RunFor(std::chrono::seconds(o->Seconds));
-        changes.Forget();
+        changes.Forget(s.Tree);
         Print("reads: " + std::to_string(c.Reads()) + " failures: " + std::to_string(c.ReadFailures()));
     });
 }
@@ -473,10 +474,10 @@ void AddImport(CLI::App& config, CliContext& ctx) {
         try {
             s.Tree.ImportCsv(o->File, missing, &errors);
         } catch (const EConfigFileError& e) {
-            recorder.Forget();
+            recorder.Forget(s.Tree);
             return (void)s.Fail(e.what());
         }
-        recorder.Forget();
+        recorder.Forget(s.Tree);
         for (TConfigNodeProperty* p : changed) Print(lines[p]);
         for (const std::string& name : missing) Print("missing: " + name);
         for (const std::string& error : errors) Print("error: " + error);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/config_exchange.h"
 
+#include "device/main_thread_invoker.h"
+
 namespace ryvorn {
 
 namespace {
@@ -9,7 +11,7 @@ using TState = TConfigCommunicator::TState;
 
 TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations, TMainThreadInvoker& invoker,
                                  TConfigViewHooks& view)
-    : Tree_(tree), View_(view), Communicator_(tree, operations, invoker) {
+    : Tree_(tree), View_(view), Invoker_(invoker), Communicator_(tree, operations, invoker) {
     Communicator_.OnPassStart = [this] { PassStart(); };
     Communicator_.OnPassDone = [this] { PassDone(); };
     Communicator_.OnStatusChanged = [this] { ShowStatus(); };
@@ -37,14 +39,25 @@ void TConfigExchange::DoDiscover() {
     Discover();
 }
 
-void TConfigExchange::Discover() {
+bool TConfigExchange::Park() {
     Communicator_.Pause();
+    // A pause that took longer than its watchdog: the thread is still inside an exchange
+    // that refers to the tree, so the tree must wait for it.
+    if (!Communicator_.IsSuspended())
+        Invoker_.WaitServing([this] { return Communicator_.IsSuspended(); },
+                             TMainThreadInvoker::Clock::now() + ParkLimit);
+    return Communicator_.IsSuspended();
+}
+
+bool TConfigExchange::Discover() {
+    if (!Park()) return false;
     PreviousNode_ = View_.SelectedNodePath();
     ClearTree();
     FromXml = false;
     Settled_ = false;
     Communicator_.StartDiscover();
     Communicator_.Resume();
+    return true;
 }
 
 void TConfigExchange::StopCommunication() {
@@ -53,14 +66,14 @@ void TConfigExchange::StopCommunication() {
     Settled_ = true;
 }
 
-void TConfigExchange::ReadAll() {
+bool TConfigExchange::ReadAll() {
     std::vector<TConfigNodeProperty*> all;
     for (TIterator it = Tree_.AllProperties(); !it.Empty();) all.push_back(it.Next());
-    Read(all);
+    return Read(all);
 }
 
-void TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) {
-    Communicator_.Pause();
+bool TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) {
+    if (!Park()) return false;
     Communicator_.WorkList.Clear();
     for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
     Communicator_.ClearFailedRead();
@@ -68,10 +81,11 @@ void TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) 
     Settled_ = false;
     Communicator_.StartReadAll();
     Communicator_.Resume();
+    return true;
 }
 
-void TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
-    Communicator_.Pause();
+bool TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
+    if (!Park()) return false;
     Rediscover_ = false;
     RereadNode_ = nullptr;
     Communicator_.WorkList.Clear();
@@ -92,10 +106,11 @@ void TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
     Settled_ = false;
     Communicator_.StartWrite();
     Communicator_.Resume();
+    return true;
 }
 
-void TConfigExchange::WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties) {
-    Communicator_.Pause();
+bool TConfigExchange::WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties) {
+    if (!Park()) return false;
     Communicator_.WorkList.Clear();
     for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
     Rediscover_ = !properties.empty();
@@ -104,6 +119,7 @@ void TConfigExchange::WriteAndRediscover(const std::vector<TConfigNodeProperty*>
     Settled_ = properties.empty();
     if (!properties.empty()) Communicator_.StartWrite();
     Communicator_.Resume();
+    return true;
 }
 
 void TConfigExchange::PassStart() {

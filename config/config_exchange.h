@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,17 @@ class TConfigExchange {
     TConfigCommunicator& Communicator() { return Communicator_; }
     TConfigTree& Tree() { return Tree_; }
 
+    // The longest a single exchange of the thread may take (three attempts of the slowest
+    // link, each sent twice): the tree is changed only once the thread has parked, and a
+    // thread that does not park within this time leaves the tree alone.
+    static constexpr std::chrono::seconds ParkLimit{30};
+
     // The page became the active one: nothing while a pass runs; after a question when
     // the tree came from a file; then the Discover action.
     void DoDiscover();
-    // Pause, clear the view and the tree, discover.
-    void Discover();
+    // Pause, clear the view and the tree, discover. False (nothing changed) when the
+    // thread did not park.
+    bool Discover();
     // The page is left or the link goes: pause and Idle.
     void StopCommunication();
     // The tree came from a description file (a discovery asks first).
@@ -60,12 +67,12 @@ class TConfigExchange {
 
     // Writes the properties (in property order) whose new values the editors stored,
     // then re-reads or rediscovers as their attribute bits ask.
-    void Apply(const std::vector<TConfigNodeProperty*>& changed);
+    bool Apply(const std::vector<TConfigNodeProperty*>& changed);
     // Writes the properties, then discovers the whole tree again (a CSV import's update).
-    void WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties);
+    bool WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties);
     // Reads every property once (or only those given), then polls the live ones.
-    void ReadAll();
-    void Read(const std::vector<TConfigNodeProperty*>& properties);
+    bool ReadAll();
+    bool Read(const std::vector<TConfigNodeProperty*>& properties);
 
     // True once the last sequence ended (Live or Idle with no pass to follow).
     bool IsSettled() const { return Settled_; }
@@ -75,6 +82,8 @@ class TConfigExchange {
     const std::string& WriteError() const { return WriteError_; }
 
   private:
+    // Pauses the thread and waits until it has parked, at most ParkLimit.
+    bool Park();
     void PassStart();
     void PassDone();
     void ShowStatus();
@@ -83,7 +92,7 @@ class TConfigExchange {
 
     TConfigTree& Tree_;
     TConfigViewHooks& View_;
-    TConfigCommunicator Communicator_;
+    TMainThreadInvoker& Invoker_;
     bool Rediscover_ = false;
     TConfigNode* RereadNode_ = nullptr;
     bool PanelVisible_ = false;
@@ -91,6 +100,8 @@ class TConfigExchange {
     std::string PreviousNode_;
     std::string ResultLabel_;
     std::string WriteError_;
+    // Last: its thread ends before the state its handlers use goes.
+    TConfigCommunicator Communicator_;
 };
 
 }  // namespace ryvorn

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "device/display_bitmap.h"
-#include "device/modules/config_data.h"
 #include "device/guarded_area.h"
 #include "device/modules/encryption_data.h"
 #include "device/modules/ethernet_data.h"
@@ -37,7 +36,6 @@ struct TSbcDeviceData {
     TExtRegisterData ExtRegister;
     TRtcData RealTimeClock;
     TWeigherData Weigher;
-    TConfigData Config;
     TPrinterData Printer;
     // The Interpreter, Program and Recipe modules share the program data, and with it
     // the one lock that keeps it consistent.

@@ -25,7 +25,6 @@
 namespace ryvorn {
 
 class TEncrypt;
-class TOxSbcConfigModule;
 class TOxSbcInterpreterModule;
 class TOxSbcLabelModule;
 class TOxSbcLinkModule;
@@ -170,7 +169,6 @@ class TOxSbcDevice : public TOxDevice {
     TOxSbcLabelModule& Label() const;
     TOxSbcLinkModule& Link() const;
     TOxSbcPrinterModule& Printer() const;
-    TOxSbcConfigModule& Config() const;
     // Names collected by program jobs.
     std::vector<std::string>& NameList() { return NameList_; }
 

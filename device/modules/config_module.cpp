@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "device/device_data.h"
 #include "device/interface_numbers.h"
 #include "device/sbc_device.h"
 
@@ -49,12 +48,11 @@ std::string TConfigPath::Text() const {
     return text;
 }
 
-TOxSbcConfigModule::TOxSbcConfigModule(int32_t address, TOXProt* protocol) : TOxSbcModule(address, protocol) {}
-
-void TOxSbcConfigModule::AssignData(TSbcDeviceData& record) {
-    Area_.Attach(record.Config);
-    SetName("Config Interface");
+TOxSbcConfigModule::TOxSbcConfigModule(int32_t address, TOXProt* protocol) : TOxSbcModule(address, protocol) {
+    Area_.Attach(Data_);
 }
+
+void TOxSbcConfigModule::AssignData(TSbcDeviceData& /*record*/) { SetName("Config Interface"); }
 
 void TOxSbcConfigModule::Process() {
     if (AvailabilityRequest) {
@@ -266,8 +264,8 @@ void TOxSbcConfigModule::SetReadRequest(const TConfigPath& path, bool isText) {
     });
 }
 
-TOxSbcConfigModule& TOxSbcDevice::Config() const {
-    return static_cast<TOxSbcConfigModule&>(*ControllerModule(TModuleSlot::Config));
+TOxSbcConfigModule& ConfigModule(const TOxSbcDevice& device) {
+    return static_cast<TOxSbcConfigModule&>(*device.ControllerModule(TModuleSlot::Config));
 }
 
 }  // namespace ryvorn

@@ -23,6 +23,7 @@ class TOxSbcConfigModule : public TOxSbcModule {
 
     TOxSbcConfigModule(int32_t address, TOXProt* protocol);
 
+    // Names the module; its records are its own (TConfigData).
     void AssignData(TSbcDeviceData& record) override;
     // The availability alone when flagged (its flag is cleared once answered); otherwise
     // discover node, discover property, read value, discover property (second flag), on
@@ -64,7 +65,13 @@ class TOxSbcConfigModule : public TOxSbcModule {
     TConfigOutcome Outcome(bool answered) const;
 
     std::mutex OperationMutex_;
+    // The module keeps its records itself: only the configuration exchange uses them.
+    TConfigData Data_;
     TGuardedArea<TConfigData> Area_;
 };
+
+class TOxSbcDevice;
+// The device's Config module.
+TOxSbcConfigModule& ConfigModule(const TOxSbcDevice& device);
 
 }  // namespace ryvorn

@@ -17,7 +17,7 @@ struct ConfigModule : ::testing::Test {
     std::optional<Bytes> reply;
     testing::ScriptedLink link{[this](int32_t, const Bytes&) { return reply; }};
     TOxSbcDevice device{0, link.Prot.get()};
-    TOxSbcConfigModule& config = device.Config();
+    TOxSbcConfigModule& config = ConfigModule(device);
 
     Bytes Sent() {
         auto requests = link.Protocol->TakeRequests();

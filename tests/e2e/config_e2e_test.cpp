@@ -111,8 +111,8 @@ TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     EXPECT_EQ(SimGet("Device.Name"), "Line 2");
     EXPECT_EQ(SimGet("Device.Network.Port"), "7000");
 
-    // A write the controller never answers.
-    ASSERT_TRUE(sim.Command("config drop write Device.Name 3"));
+    // A write the controller never answers: three attempts, each sent twice by the link.
+    ASSERT_TRUE(sim.Command("config drop write Device.Name 6"));
     const auto silent = Cli({"--timeout", "100", "config", "write", "Device.Name=Line 4"});
     EXPECT_EQ(silent.ExitCode, 1);
     EXPECT_EQ(silent.Out, "Device.Name: Unspecified communication error\n");
@@ -183,14 +183,17 @@ TEST_P(ConfigE2E, WatchTheLiveValuesAndTheirErrors) {
     EXPECT_TRUE(Contains(watch.Out, "\nreads: ")) << watch.Out;
     EXPECT_TRUE(Contains(watch.Out, " failures: 0\n")) << watch.Out;
 
-    // Ten reads in a row without an answer show the live-data error until one is answered.
-    ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 12"));
+    // Ten reads in a row without an answer show the live-data error until one is answered
+    // (the link sends each request twice before it gives up on it).
+    ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 24"));
     const auto failing = Cli({"--timeout", "50", "config", "watch", "Device.Process", "--seconds", "3"});
     ASSERT_EQ(failing.ExitCode, 0) << failing.Err;
     const size_t error = failing.Out.find("status: Error reading live data.\n");
     ASSERT_NE(error, std::string::npos) << failing.Out;
     EXPECT_NE(failing.Out.find("status: ok\n", error), std::string::npos) << failing.Out;
-    EXPECT_TRUE(Contains(failing.Out, " failures: 12\n")) << failing.Out;
+    const size_t failures = failing.Out.rfind(" failures: ");
+    ASSERT_NE(failures, std::string::npos) << failing.Out;
+    EXPECT_EQ(std::stoi(failing.Out.substr(failures + 11)), 12) << failing.Out;
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace ryvorn;
     testing::ScriptedLink& link = testing::FuzzReplies::Link();
     TOxSbcDevice device{0, link.Prot.get()};
-    TOxSbcConfigModule& config = device.Config();
+    TOxSbcConfigModule& config = ConfigModule(device);
     testing::FuzzReplies::Load(data, size, 1);
 
     config.Availability();
