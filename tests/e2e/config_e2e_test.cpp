@@ -111,8 +111,8 @@ TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     EXPECT_EQ(SimGet("Device.Name"), "Line 2");
     EXPECT_EQ(SimGet("Device.Network.Port"), "7000");
 
-    // A write the controller never answers: three attempts, each sent twice by the link.
-    ASSERT_TRUE(sim.Command("config drop write Device.Name 6"));
+    // A write the controller never answers: three attempts.
+    ASSERT_TRUE(sim.Command("config drop write Device.Name 3"));
     const auto silent = Cli({"--timeout", "100", "config", "write", "Device.Name=Line 4"});
     EXPECT_EQ(silent.ExitCode, 1);
     EXPECT_EQ(silent.Out, "Device.Name: Unspecified communication error\n");
@@ -131,8 +131,9 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
     std::ifstream in(csv, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text.substr(0, 78),
-              "\"version\",\"1.0.0.9.0.1\"\r\n\"decimal seperator\",\".\"\r\n\"Device.Name\",\"Line 1\",\"\"\r\n");
+    EXPECT_EQ(text.rfind("\"version\",\"1.0.0.9.0.1\"\r\n\"decimal seperator\",\".\"\r\n\"Device.Name\",\"Line 1\",\"\"\r\n", 0),
+              0u)
+        << text;
     EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"Fill\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
 
     const auto same = Cli({"config", "import", csv});
@@ -184,8 +185,8 @@ TEST_P(ConfigE2E, WatchTheLiveValuesAndTheirErrors) {
     EXPECT_TRUE(Contains(watch.Out, " failures: 0\n")) << watch.Out;
 
     // Ten reads in a row without an answer show the live-data error until one is answered
-    // (the link sends each request twice before it gives up on it).
-    ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 24"));
+    // (the first one ends the read pass, the others are live polls).
+    ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 12"));
     const auto failing = Cli({"--timeout", "50", "config", "watch", "Device.Process", "--seconds", "3"});
     ASSERT_EQ(failing.ExitCode, 0) << failing.Err;
     const size_t error = failing.Out.find("status: Error reading live data.\n");
