@@ -99,7 +99,8 @@ class ConfigSession {
         if (!link) return false;
         Device_ = std::make_unique<TOxSbcDevice>(link->Address(), link->Prot());
         TOxSbcConfigModule& module = ConfigModule(*Device_);
-        if (!module.Availability()) return Fail("no reply to the availability request, " + module.LastFailureReason());
+        if (!module.Availability())
+            return Fail("no reply to the availability request, " + module.LastFailureReason());
         if (!module.Available()) return Fail("the controller has no configuration tree");
         Operations_ = std::make_unique<TModuleConfigOperations>(module);
         Exchange_ = std::make_unique<TConfigExchange>(Tree, *Operations_, Invoker_, View);
@@ -165,8 +166,8 @@ class ConfigSession {
   private:
     bool ReadSucceeded() {
         if (const TConfigNodeProperty* failed = Exchange_->Communicator().FailedRead())
-            return Fail("reading " + failed->FullName() + " (" + failed->IndexPathText() + ") failed: " +
-                        ConfigModule(*Device_).LastFailureReason());
+            return Fail("reading " + failed->FullName() + " (" + failed->IndexPathText() +
+                        ") failed: " + ConfigModule(*Device_).LastFailureReason());
         return true;
     }
 
@@ -180,7 +181,8 @@ class ConfigSession {
 
 // The properties NAMES select: a property by its full name, or every property of a node's
 // subtree by its name path; none given: all. nullopt (a usage error) for an unknown name.
-std::optional<std::vector<TConfigNodeProperty*>> Select(ConfigSession& s, const std::vector<std::string>& names) {
+std::optional<std::vector<TConfigNodeProperty*>> Select(ConfigSession& s,
+                                                        const std::vector<std::string>& names) {
     std::vector<TConfigNodeProperty*> selected;
     std::set<TConfigNodeProperty*> seen;
     const auto add = [&](TConfigNodeProperty* p) {
@@ -270,7 +272,8 @@ bool WriteAndReport(ConfigSession& s, const std::vector<TConfigNodeProperty*>& p
         const std::string message = written[i].Message.empty() && ok ? "ok" : written[i].Message;
         if (json) {
             jsonText += std::string(i ? ", " : "") + "{\"name\": " + JsonText(written[i].Name) +
-                        ", \"accepted\": " + (ok ? "true" : "false") + ", \"message\": " + JsonText(message) + "}";
+                        ", \"accepted\": " + (ok ? "true" : "false") + ", \"message\": " + JsonText(message) +
+                        "}";
         } else {
             Print(written[i].Name + ": " + message);
         }
@@ -485,7 +488,8 @@ void AddImport(CLI::App& config, CliContext& ctx) {
         const bool applied = missing.empty() && errors.empty();
         if (!o->DryRun && !changed.empty() && !WriteAndReport(s, changed, true, false)) return;
         if (!applied)
-            s.Fail(std::to_string(missing.size() + errors.size()) + " record(s) of " + o->File + " not applied");
+            s.Fail(std::to_string(missing.size() + errors.size()) + " record(s) of " + o->File +
+                   " not applied");
     });
 }
 

@@ -14,8 +14,8 @@ namespace {
 const std::string SeparatorKey = "decimal seperator";  // the files have always spelt it so
 
 std::string VersionMessage(const std::string& fileName, const std::string& found) {
-    return "File " + fileName + " version [" + found + "] differs from latest version [" + TConfigTree::Version +
-           "] information, importing stopped";
+    return "File " + fileName + " version [" + found + "] differs from latest version [" +
+           TConfigTree::Version + "] information, importing stopped";
 }
 
 }  // namespace
@@ -39,7 +39,8 @@ void TConfigTree::ExportCsv(const TConfigNode& node, const std::string& fileName
     try {
         WriteFileAtomically(fileName, ExportCsvText(node));
     } catch (const std::exception&) {
-        throw EConfigFileError("Can not write to file " + fileName + ", if used please close the file and try it again");
+        throw EConfigFileError("Can not write to file " + fileName +
+                               ", if used please close the file and try it again");
     }
 }
 
@@ -70,7 +71,8 @@ void TConfigTree::ImportCsvText(const std::string& text, const std::string& file
         if (first) {
             first = false;
             if (!fields.empty() && fields[0] == SeparatorKey) {
-                if (fields.size() >= 2 && !fields[1].empty()) TConfigFormat::SetDecimalSeparator(fields[1][0]);
+                if (fields.size() >= 2 && !fields[1].empty())
+                    TConfigFormat::SetDecimalSeparator(fields[1][0]);
                 continue;
             }
             // A file without the separator record: its first record is a value like the others.
@@ -81,7 +83,8 @@ void TConfigTree::ImportCsvText(const std::string& text, const std::string& file
             missing.push_back(fields[0]);
             continue;
         }
-        const TValueTextResult result = property->SetValueText(fields.size() > 1 ? fields[1] : std::string(), true);
+        const TValueTextResult result =
+            property->SetValueText(fields.size() > 1 ? fields[1] : std::string(), true);
         // An empty text changes nothing and is no fault: an empty text property exports so.
         if (result != TValueTextResult::Ok && result != TValueTextResult::Empty && errors)
             errors->push_back(fields[0] + ": " + ValueTextResultText(result) + " [" +

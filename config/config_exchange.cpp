@@ -9,8 +9,8 @@ namespace {
 using TState = TConfigCommunicator::TState;
 }
 
-TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations, TMainThreadInvoker& invoker,
-                                 TConfigViewHooks& view)
+TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations,
+                                 TMainThreadInvoker& invoker, TConfigViewHooks& view)
     : Tree_(tree), View_(view), Invoker_(invoker), Communicator_(tree, operations, invoker) {
     Communicator_.OnPassStart = [this] { PassStart(); };
     Communicator_.OnPassDone = [this] { PassDone(); };
@@ -164,7 +164,8 @@ void TConfigExchange::PassDone() {
                 c.StartDiscover();
             } else if (RereadNode_) {
                 c.WorkList.Clear();
-                for (TIterator all = RereadNode_->AllProperties(true); !all.Empty();) c.WorkList.Add(all.Next());
+                for (TIterator all = RereadNode_->AllProperties(true); !all.Empty();)
+                    c.WorkList.Add(all.Next());
                 RereadNode_ = nullptr;
                 c.StartReadAll();
             } else {

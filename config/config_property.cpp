@@ -207,7 +207,7 @@ void TConfigNodePropertyValue::AssignValue(const TSbcConfigPropertyGet& reply) {
     } else {
         const auto raw = static_cast<uint32_t>(reply.Value);
         const int32_t value = SwapsBytes() ? static_cast<int32_t>((raw >> 24) | (raw >> 8 & 0xFF00) |
-                                                                   (raw << 8 & 0xFF0000) | (raw << 24))
+                                                                  (raw << 8 & 0xFF0000) | (raw << 24))
                                            : reply.Value;
         changed = StoreValue(value);
     }
@@ -234,7 +234,8 @@ TValueTextResult TConfigNodePropertyEnum::ParseValue(const std::string& text, in
         }
     }
     if (ParseFixedPoint(text, 0, '\0', value) != TNumberParse::Ok) return TValueTextResult::Unparsable;
-    if (value < 0 || value > Max || static_cast<size_t>(value) >= Items.size()) return TValueTextResult::OutOfRange;
+    if (value < 0 || value > Max || static_cast<size_t>(value) >= Items.size())
+        return TValueTextResult::OutOfRange;
     return TValueTextResult::Ok;
 }
 

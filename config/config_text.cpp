@@ -75,7 +75,8 @@ TNumberParse ParseFixedPoint(std::string_view text, int decimals, char separator
     for (; kept < decimals; ++kept) magnitude *= 10;
     if (roundUp) ++magnitude;
     const int64_t signedValue = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    if (signedValue < std::numeric_limits<int32_t>::min() || signedValue > std::numeric_limits<int32_t>::max())
+    if (signedValue < std::numeric_limits<int32_t>::min() ||
+        signedValue > std::numeric_limits<int32_t>::max())
         return TNumberParse::OutOfRange;
     value = static_cast<int32_t>(signedValue);
     return TNumberParse::Ok;

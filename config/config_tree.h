@@ -147,8 +147,8 @@ class TConfigTree {
     // "NAME: reason". The decimal separator is the file's while it is read.
     void ImportCsv(const std::string& fileName, std::vector<std::string>& missing,
                    std::vector<std::string>* errors = nullptr);
-    void ImportCsvText(const std::string& text, const std::string& fileName, std::vector<std::string>& missing,
-                       std::vector<std::string>* errors = nullptr);
+    void ImportCsvText(const std::string& text, const std::string& fileName,
+                       std::vector<std::string>& missing, std::vector<std::string>* errors = nullptr);
 
     TConfigNode* FindNode(const std::string& namePath) const;
     TConfigNodeProperty* FindProperty(const std::string& fullName) const;

@@ -31,7 +31,8 @@ enum TConfigKind : int {
 // Bits 3, 7, 12 and 13 of the format word, tested in a fixed order, first match wins;
 // kinds 2, 5, 6, 7 and 9 have no text of their own.
 constexpr int ConfigKind(uint16_t format) {
-    const bool a = format & (1u << 3), b = format & (1u << 7), c = format & (1u << 12), dd = format & (1u << 13);
+    const bool a = format & (1u << 3), b = format & (1u << 7), c = format & (1u << 12),
+               dd = format & (1u << 13);
     if (a && b && dd) return 9;
     if (c && dd) return ckIpAddress;
     if (a && dd) return 7;

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The XML description file: the tree's nodes and property descriptions with their
 // last values. Texts are Latin-1 in the tree and UTF-8 in the file.
-#include <charconv>
-#include <sstream>
 #include <strings.h>
 
+#include <charconv>
 #include <pugixml.hpp>
+#include <sstream>
 
 #include "config/config_text.h"
 #include "config/config_tree.h"
@@ -31,7 +31,8 @@ std::string Format(std::string text, std::initializer_list<std::string> values) 
 // A required attribute; its absence ends the load.
 pugi::xml_attribute Required(const pugi::xml_node& element, const char* name) {
     const pugi::xml_attribute attribute = element.attribute(name);
-    if (!attribute) throw EConfigFileError(Format("Error in reading config file Node missing attribute [%s]", {name}));
+    if (!attribute)
+        throw EConfigFileError(Format("Error in reading config file Node missing attribute [%s]", {name}));
     return attribute;
 }
 
@@ -89,7 +90,8 @@ void TConfigNodePropertyEnum::SaveToXml(pugi::xml_node& parent) const {
     TConfigNodePropertyValue::SaveToXml(parent);
     pugi::xml_node element = parent.last_child();
     // enumMax first, down to enum0 (a list always has enum0).
-    for (size_t i = Items.size(); i-- > 0;) SetXmlText(element, ("enum" + std::to_string(i)).c_str(), Items[i]);
+    for (size_t i = Items.size(); i-- > 0;)
+        SetXmlText(element, ("enum" + std::to_string(i)).c_str(), Items[i]);
     if (Items.empty()) element.append_attribute("enum0").set_value("");
 }
 
@@ -133,7 +135,8 @@ void TConfigNode::LoadFromXml(const pugi::xml_node& element) {
         } else if (NameIs(child, "properties")) {
             for (const pugi::xml_node& item : child.children()) {
                 if (item.type() != pugi::node_element) continue;
-                for (const char* name : {"name", "min", "max", "format", "attribute", "value"}) Required(item, name);
+                for (const char* name : {"name", "min", "max", "format", "attribute", "value"})
+                    Required(item, name);
                 if (item.attribute("enum0")) {
                     Properties.Add<TConfigNodePropertyEnum>().LoadFromXml(item);
                 } else {
@@ -159,9 +162,10 @@ void TConfigTree::LoadFromXmlText(const std::string& text, const std::string& fi
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed)
-        throw EConfigFileError(
-            Format("Error while reading config file %s, error message = %s", {fileName, parsed.description()}));
-    const std::string schemaMessage = Format("File %s importing stopped, used XML schema is not compatible", {fileName});
+        throw EConfigFileError(Format("Error while reading config file %s, error message = %s",
+                                      {fileName, parsed.description()}));
+    const std::string schemaMessage =
+        Format("File %s importing stopped, used XML schema is not compatible", {fileName});
     const pugi::xml_node config = document.document_element();
     if (!NameIs(config, "config")) throw EConfigFileError(schemaMessage);
     const pugi::xml_attribute version = config.attribute("version");

@@ -10,7 +10,14 @@ namespace ryvorn::sim {
 
 namespace {
 
-enum : uint8_t { fnAvailability = 0, fnNode = 1, fnProperty = 2, fnRead = 3, fnWrite = 4, fnWriteAcknowledged = 5 };
+enum : uint8_t {
+    fnAvailability = 0,
+    fnNode = 1,
+    fnProperty = 2,
+    fnRead = 3,
+    fnWrite = 4,
+    fnWriteAcknowledged = 5
+};
 const Bytes Refused{'X'};
 
 std::string Lower(std::string text) {
@@ -32,8 +39,9 @@ int32_t Swapped(int32_t value) {
     return static_cast<int32_t>((v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24));
 }
 
-TConfigNodePropertyValue& AddValue(TConfigNode& node, const std::string& name, uint16_t attribute, uint16_t format,
-                                   int32_t min, int32_t max, const std::string& unit, const std::string& value) {
+TConfigNodePropertyValue& AddValue(TConfigNode& node, const std::string& name, uint16_t attribute,
+                                   uint16_t format, int32_t min, int32_t max, const std::string& unit,
+                                   const std::string& value) {
     auto& p = node.Properties.Add<TConfigNodePropertyValue>();
     p.Name = name;
     p.SetAttribute(attribute);
@@ -254,8 +262,9 @@ void SimConfig::Restructure() {
 std::optional<std::string> SimConfig::Command(const Words& w) {
     if (w.empty() || w[0] != "config") return std::nullopt;
     const auto find = [&](size_t i) { return i < w.size() ? Tree.FindProperty(w[i]) : nullptr; };
-    const auto usage = std::string("error: config on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
-                                   "MESSAGE | drop read|write NAME N | restructure NAME");
+    const auto usage = std::string(
+        "error: config on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
+        "MESSAGE | drop read|write NAME N | restructure NAME");
     if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         Available = w[1] == "on";
         return "ok";
@@ -281,7 +290,8 @@ std::optional<std::string> SimConfig::Command(const Words& w) {
         faults.Refusal = Join(w, 3);
         return "ok";
     }
-    if (w[1] == "drop" && w.size() == 5 && (w[2] == "read" || w[2] == "write") && ParseNumber(w[4], n) && n >= 0) {
+    if (w[1] == "drop" && w.size() == 5 && (w[2] == "read" || w[2] == "write") && ParseNumber(w[4], n) &&
+        n >= 0) {
         (w[2] == "read" ? faults.DropReads : faults.DropWrites) = static_cast<int>(n);
         return "ok";
     }

@@ -46,7 +46,7 @@ class SimConfig : public SimModule {
     void Restructure();
 
     std::map<std::string, Faults> Faults_;  // by full name in lower case
-    std::string RestructureOn_;  // full name, lower case
+    std::string RestructureOn_;             // full name, lower case
 };
 
 }  // namespace ryvorn::sim

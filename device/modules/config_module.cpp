@@ -10,8 +10,14 @@ namespace ryvorn {
 
 namespace {
 
-enum : uint8_t { fnAvailability = 0, fnDiscoverNode = 1, fnDiscoverProperty = 2, fnRead = 3, fnWrite = 4,
-                 fnWriteAcknowledged = 5 };
+enum : uint8_t {
+    fnAvailability = 0,
+    fnDiscoverNode = 1,
+    fnDiscoverProperty = 2,
+    fnRead = 3,
+    fnWrite = 4,
+    fnWriteAcknowledged = 5
+};
 // The function codes the operations report.
 enum : uint8_t { ofDiscover = 2, ofReadValue = 8, ofWriteValue = 9 };
 
@@ -20,7 +26,9 @@ constexpr TReplyRule AvailabilityReply{TReplyRule::Form::Exactly, 1, 0, false};
 
 uint16_t Length(size_t n) { return static_cast<uint16_t>(std::min<size_t>(n, 0xFFFF)); }
 
-void AddPath(TOXcFunc& r, const TConfigPath& path) { r.AddBytes(path.Positions.data(), path.Positions.size()); }
+void AddPath(TOXcFunc& r, const TConfigPath& path) {
+    r.AddBytes(path.Positions.data(), path.Positions.size());
+}
 
 // The reply echoes the path first; another path is another property's answer.
 bool EchoesPath(TOXcFunc& r, const TConfigPath& path) {
@@ -157,8 +165,8 @@ TConfigOutcome TOxSbcConfigModule::DiscoverProperty(TSbcConfigPropertyInfo& reco
                 if (r.ReadPosition() < r.ReplyLength() && !ReadText(r, record.Unit)) return false;
             } else if (record.Class == TSbcConfigPropertyInfo::ClassList) {
                 if (record.Max < 0) return false;
-                const size_t count = std::min<size_t>(static_cast<size_t>(record.Max) + 1,
-                                                      TSbcConfigPropertyInfo::MaxItems);
+                const size_t count =
+                    std::min<size_t>(static_cast<size_t>(record.Max) + 1, TSbcConfigPropertyInfo::MaxItems);
                 for (size_t i = 0; i < count; ++i) {
                     std::string item;
                     if (!ReadText(r, item)) return false;

@@ -34,8 +34,8 @@ class FakeController : public TConfigOperations {
     FakeNode Root;
     // Unanswered requests: the next N of each kind.
     int DropNodes = 0, DropProperties = 0, DropReads = 0, DropWrites = 0;
-    std::string RefuseWrite;  // the next write is refused with this message
-    std::string PathOfNodeToLose;  // a node that never answers ("1.2")
+    std::string RefuseWrite;                       // the next write is refused with this message
+    std::string PathOfNodeToLose;                  // a node that never answers ("1.2")
     std::function<void(FakeController&)> OnWrite;  // after a write is taken
 
     TConfigOutcome DiscoverNode(TSbcConfigDiscover& r) override {
@@ -157,13 +157,15 @@ struct ConfigExchangeTest : ::testing::Test {
         // Root: A (number, 1 decimal), B (list), then child Sub with a live Count and a
         // grandchild Deep with Level (re-read node) and Go (rediscover).
         controller.Root.Name = "Root";
-        controller.Root.Property(Info("A", RW, 1, 0, 1000), 15).Property(Info("B", RW, FormatList, 0, 1, {}, {"no", "yes"}), 1);
+        controller.Root.Property(Info("A", RW, 1, 0, 1000), 15)
+            .Property(Info("B", RW, FormatList, 0, 1, {}, {"no", "yes"}), 1);
         FakeNode sub;
         sub.Name = "Sub";
         sub.Property(Info("Count", Live, 0), 4);
         FakeNode deep;
         deep.Name = "Deep";
-        deep.Property(Info("Level", RW | cfgattr::RereadNode, 0), 3).Property(Info("Go", RW | cfgattr::Rediscover, 0), 0);
+        deep.Property(Info("Level", RW | cfgattr::RereadNode, 0), 3)
+            .Property(Info("Go", RW | cfgattr::Rediscover, 0), 0);
         sub.Children.push_back(deep);
         controller.Root.Children.push_back(sub);
     }
@@ -196,17 +198,18 @@ TEST_F(ConfigExchangeTest, DiscoversDepthFirstReadsOnceThenPollsTheLiveValues) {
     DiscoverAndSettle();
     auto log = controller.TakeLog();
     log.resize(13);  // live polling follows
-    EXPECT_EQ(log, (std::vector<std::string>{
-                                        "node 1", "describe 1#1", "describe 1#2", "node 1.1", "describe 1.1#1",
-                                        "node 1.1.1", "describe 1.1.1#1", "describe 1.1.1#2",
-                                        "read 1.1", "read 1.2", "read 1.1.1", "read 1.1.1.1", "read 1.1.1.2"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"node 1", "describe 1#1", "describe 1#2", "node 1.1", "describe 1.1#1",
+                                       "node 1.1.1", "describe 1.1.1#1", "describe 1.1.1#2", "read 1.1",
+                                       "read 1.2", "read 1.1.1", "read 1.1.1.1", "read 1.1.1.2"}));
     EXPECT_EQ(Value("Root.A").GetValueText(), "1.5");
     EXPECT_EQ(Value("Root.B").GetValueText(), "yes");
     EXPECT_EQ(Value("Root.Sub.Deep.Level").GetValueText(), "3");
     EXPECT_EQ(view.Builds, 1);
     EXPECT_EQ(view.Panel.front(), "Start discovering device.");
     EXPECT_NE(std::find(view.Panel.begin(), view.Panel.end(), "discovered node: 1.1.1"), view.Panel.end());
-    EXPECT_NE(std::find(view.Panel.begin(), view.Panel.end(), "Reading property value: 1.2"), view.Panel.end());
+    EXPECT_NE(std::find(view.Panel.begin(), view.Panel.end(), "Reading property value: 1.2"),
+              view.Panel.end());
     EXPECT_EQ(Comm().State(), TConfigCommunicator::TState::Live);
     ASSERT_EQ(Comm().LiveList.Count(), 1);
 
@@ -305,8 +308,8 @@ TEST_F(ConfigExchangeTest, WritesRetryOnlySilenceAndTheFirstFailureIsNamed) {
     controller.DropWrites = 3;
     a.SetValueText("3", true);
     b.SetValueText("no", true);
-    EXPECT_EQ(apply({&a, &b}), (std::vector<std::string>{"write 1.1=30", "write 1.2=0", "write 1.2=0",
-                                                         "write 1.2=0"}));
+    EXPECT_EQ(apply({&a, &b}),
+              (std::vector<std::string>{"write 1.1=30", "write 1.2=0", "write 1.2=0", "write 1.2=0"}));
     EXPECT_EQ(a.Message(), "Locked by switch");
     EXPECT_EQ(b.Message(), "Unspecified communication error");
     EXPECT_EQ(Comm().Result(), TConfigCommunicator::crWriteFailed);
@@ -417,8 +420,8 @@ TEST(ConfigCommunicator, APauseEndsADiscoveryUnderWay) {
     controller.Invoker = &invoker;
     TConfigExchange exchange(tree, controller, invoker, view);
     exchange.Discover();
-    ASSERT_TRUE(invoker.WaitServing([&] { return controller.AtGate.load(); },
-                                    TMainThreadInvoker::Clock::now() + 5s));
+    ASSERT_TRUE(
+        invoker.WaitServing([&] { return controller.AtGate.load(); }, TMainThreadInvoker::Clock::now() + 5s));
     std::thread opener([&] {
         // The description is answered only once the pause has been asked.
         const auto deadline = std::chrono::steady_clock::now() + 5s;

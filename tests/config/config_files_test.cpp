@@ -26,14 +26,23 @@ std::string LoadMessage(TConfigTree& tree, const std::string& text) {
 TEST(ConfigXml, WritesTheDescriptionInItsOrder) {
     TConfigTree tree;
     BuildScaleTree(tree);
-    static_cast<TConfigNodePropertyValue&>(*tree.FindProperty("Scale.Name")).SetText("Gr\xf6\xdf" "e");
+    static_cast<TConfigNodePropertyValue&>(*tree.FindProperty("Scale.Name"))
+        .SetText(
+            "Gr\xf6\xdf"
+            "e");
     const std::string xml = tree.SaveToXmlText();
-    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0.0.9.0.1\">\n  <node path=\"null\" ", 0), 0u) << xml;
+    EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config version=\"1.0.0.9.0.1\">\n  "
+                        "<node path=\"null\" ",
+                        0),
+              0u)
+        << xml;
     for (const char* line : {
-             "\n      <property name=\"Weight\" min=\"-100000\" max=\"100000\" format=\"2\" attribute=\"3\" unit=\"kg\" "
+             "\n      <property name=\"Weight\" min=\"-100000\" max=\"100000\" format=\"2\" attribute=\"3\" "
+             "unit=\"kg\" "
              "value=\"12.50 kg\" />\n",
              "\n      <property name=\"Name\" min=\"0\" max=\"16\" format=\"4104\" attribute=\"3\" unit=\"\" "
-             "value=\"Gr\xc3\xb6\xc3\x9f" "e\" />\n",
+             "value=\"Gr\xc3\xb6\xc3\x9f"
+             "e\" />\n",
              "\n      <property name=\"Mode\" min=\"0\" max=\"2\" format=\"4224\" attribute=\"3\" unit=\"\" "
              "value=\"Auto\" enum2=\"Auto\" enum1=\"On\" enum0=\"Off\" />\n",
              "\n      <property name=\"Secret\" min=\"0\" max=\"0\" format=\"0\" attribute=\"0\" unit=\"\" "
@@ -89,7 +98,8 @@ TEST(ConfigXml, RefusalsLeaveTheTreeAsItWas) {
          "File c.xml importing stopped, used XML schema is not compatible"},
         {"<config version=\"1.0.0.9.0.1\"><properties/></config>",
          "File c.xml importing stopped, used XML schema is not compatible"},
-        {"<config version=\"1.0.0.9.0.1\"></config>", "File c.xml importing stopped, used XML schema is not compatible"},
+        {"<config version=\"1.0.0.9.0.1\"></config>",
+         "File c.xml importing stopped, used XML schema is not compatible"},
     };
     for (const auto& c : cases) {
         TConfigTree tree;
@@ -113,7 +123,8 @@ TEST(ConfigXml, ErrorsWhileReadingNodesKeepWhatWasRead) {
         {"<node/>", "Node missing attribute [name]"},
         {"<properties><property name=\"p\" min=\"0\" max=\"0\" format=\"0\" attribute=\"3\"/></properties>",
          "Node missing attribute [value]"},
-        {"<properties><property name=\"p\" min=\"x\" max=\"0\" format=\"0\" attribute=\"3\" value=\"1\"/></properties>",
+        {"<properties><property name=\"p\" min=\"x\" max=\"0\" format=\"0\" attribute=\"3\" "
+         "value=\"1\"/></properties>",
          "Attribute [min] value [x] is not a valid number"},
         {"<properties><property name=\"p\" min=\"0\" max=\"0\" format=\"70000\" attribute=\"3\" "
          "value=\"1\"/></properties>",
@@ -129,10 +140,12 @@ TEST(ConfigXml, ErrorsWhileReadingNodesKeepWhatWasRead) {
     }
     // A list's Max does not grow it past the choices the file holds.
     TConfigTree tree;
-    EXPECT_EQ(LoadMessage(tree, head +
-                                    "<properties><property name=\"l\" min=\"0\" max=\"2000000000\" format=\"4224\" "
-                                    "attribute=\"3\" value=\"B\" enum1=\"B\" enum0=\"A\"/></properties></node></config>"),
-              "loaded");
+    EXPECT_EQ(
+        LoadMessage(tree,
+                    head +
+                        "<properties><property name=\"l\" min=\"0\" max=\"2000000000\" format=\"4224\" "
+                        "attribute=\"3\" value=\"B\" enum1=\"B\" enum0=\"A\"/></properties></node></config>"),
+        "loaded");
     const auto& list = static_cast<const TConfigNodePropertyEnum&>(*tree.FindProperty("R.l"));
     EXPECT_EQ(list.Items, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(list.Value(), 1);
@@ -155,15 +168,19 @@ TEST(ConfigCsv, ExportIsByteExact) {
     {
         TDecimalSeparatorGuard comma(',');
         EXPECT_EQ(tree.ExportCsvText(*tree.FindNode("Scale.Net")),
-                  "\"version\";\"1.0.0.9.0.1\"\r\n\"decimal seperator\";\",\"\r\n\"Scale.Net.Address\";\"10.1.2.3\";\"\"\r\n");
+                  "\"version\";\"1.0.0.9.0.1\"\r\n\"decimal "
+                  "seperator\";\",\"\r\n\"Scale.Net.Address\";\"10.1.2.3\";\"\"\r\n");
     }
     TConfigFormat::SetListSeparator(',');
     // A folder that cannot be written to: the message, and nothing left behind.
     EXPECT_THROW(
-        try { tree.ExportCsv(tree.Root(), "/nonexistent-folder/config.csv"); } catch (const EConfigFileError& e) {
-            EXPECT_STREQ(e.what(),
-                         "Can not write to file /nonexistent-folder/config.csv, if used please close the file and "
-                         "try it again");
+        try {
+            tree.ExportCsv(tree.Root(), "/nonexistent-folder/config.csv");
+        } catch (const EConfigFileError& e) {
+            EXPECT_STREQ(
+                e.what(),
+                "Can not write to file /nonexistent-folder/config.csv, if used please close the file and "
+                "try it again");
             throw;
         },
         EConfigFileError);

@@ -8,8 +8,8 @@
 namespace ryvorn::testing {
 
 // A property description as discovery returns it.
-inline TSbcConfigPropertyInfo Info(const std::string& name, uint16_t attribute, uint16_t format, int32_t min = 0,
-                                   int32_t max = 0, const std::string& unit = {},
+inline TSbcConfigPropertyInfo Info(const std::string& name, uint16_t attribute, uint16_t format,
+                                   int32_t min = 0, int32_t max = 0, const std::string& unit = {},
                                    std::vector<std::string> items = {}) {
     TSbcConfigPropertyInfo info;
     info.Name = name;

@@ -17,9 +17,9 @@ TEST(ConfigKinds, FormatBitsSelectTheKindInOrder) {
         uint16_t Format;
         int Kind;
     } cases[] = {
-        {0, 0},          {7, 0},  // decimals do not change the kind
-        {a, 1},          {a | c, 3}, {b | c, 4},     {a | b | c, 5}, {dd, 6},       {a | dd, 7},
-        {c | dd, 8},     {a | b | dd, 9}, {a | b | c | dd, 9}, {b, 0}, {c, 0},   {b | dd, 6},
+        {0, 0},      {7, 0},  // decimals do not change the kind
+        {a, 1},      {a | c, 3},      {b | c, 4},          {a | b | c, 5}, {dd, 6}, {a | dd, 7},
+        {c | dd, 8}, {a | b | dd, 9}, {a | b | c | dd, 9}, {b, 0},         {c, 0},  {b | dd, 6},
     };
     for (const auto& k : cases) EXPECT_EQ(ConfigKind(k.Format), k.Kind) << k.Format;
     EXPECT_EQ(ConfigDecimals(0xFFFF), 7);
@@ -30,8 +30,13 @@ TEST(ConfigText, FixedPointBothWays) {
         int64_t Value;
         int Decimals;
         const char* Text;
-    } shown[] = {{1250, 2, "12.50"}, {5, 2, "0.05"},   {-5, 2, "-0.05"},  {0, 3, "0.000"},
-                 {-2147483648LL, 0, "-2147483648"}, {-2147483648LL, 7, "-214.7483648"}, {100, 0, "100"}};
+    } shown[] = {{1250, 2, "12.50"},
+                 {5, 2, "0.05"},
+                 {-5, 2, "-0.05"},
+                 {0, 3, "0.000"},
+                 {-2147483648LL, 0, "-2147483648"},
+                 {-2147483648LL, 7, "-214.7483648"},
+                 {100, 0, "100"}};
     for (const auto& s : shown) EXPECT_EQ(FixedPointText(s.Value, s.Decimals, '.'), s.Text);
     EXPECT_EQ(FixedPointText(1250, 2, ','), "12,50");
 
@@ -41,15 +46,26 @@ TEST(ConfigText, FixedPointBothWays) {
         TNumberParse Result;
         int32_t Value;
     } parsed[] = {
-        {"12.50", 2, TNumberParse::Ok, 1250}, {"12.5", 2, TNumberParse::Ok, 1250}, {"12", 2, TNumberParse::Ok, 1200},
-        {"-0.05", 2, TNumberParse::Ok, -5},   {"0.005", 2, TNumberParse::Ok, 1},   {"-0.005", 2, TNumberParse::Ok, -1},
-        {"0.0049", 2, TNumberParse::Ok, 0},   {"+3", 0, TNumberParse::Ok, 3},      {".5", 1, TNumberParse::Ok, 5},
-        {"2147483647", 0, TNumberParse::Ok, 2147483647}, {"-2147483648", 0, TNumberParse::Ok, -2147483647 - 1},
-        {"2147483648", 0, TNumberParse::OutOfRange, 0},  {"21474836.48", 2, TNumberParse::OutOfRange, 0},
+        {"12.50", 2, TNumberParse::Ok, 1250},
+        {"12.5", 2, TNumberParse::Ok, 1250},
+        {"12", 2, TNumberParse::Ok, 1200},
+        {"-0.05", 2, TNumberParse::Ok, -5},
+        {"0.005", 2, TNumberParse::Ok, 1},
+        {"-0.005", 2, TNumberParse::Ok, -1},
+        {"0.0049", 2, TNumberParse::Ok, 0},
+        {"+3", 0, TNumberParse::Ok, 3},
+        {".5", 1, TNumberParse::Ok, 5},
+        {"2147483647", 0, TNumberParse::Ok, 2147483647},
+        {"-2147483648", 0, TNumberParse::Ok, -2147483647 - 1},
+        {"2147483648", 0, TNumberParse::OutOfRange, 0},
+        {"21474836.48", 2, TNumberParse::OutOfRange, 0},
         {"99999999999999999999999", 0, TNumberParse::OutOfRange, 0},
-        {"12,50", 2, TNumberParse::Unparsable, 0}, {"1.5", 0, TNumberParse::Unparsable, 0},
-        {"abc", 0, TNumberParse::Unparsable, 0},  {"", 0, TNumberParse::Unparsable, 0},
-        {"-", 0, TNumberParse::Unparsable, 0},    {"1e3", 0, TNumberParse::Unparsable, 0},
+        {"12,50", 2, TNumberParse::Unparsable, 0},
+        {"1.5", 0, TNumberParse::Unparsable, 0},
+        {"abc", 0, TNumberParse::Unparsable, 0},
+        {"", 0, TNumberParse::Unparsable, 0},
+        {"-", 0, TNumberParse::Unparsable, 0},
+        {"1e3", 0, TNumberParse::Unparsable, 0},
     };
     for (const auto& p : parsed) {
         int32_t value = 0;
@@ -65,8 +81,12 @@ TEST(ConfigText, AddressesAndLatin1) {
     for (const char* bad : {"10.1.2", "10.1.2.256", "10.1.2.3.4", "a.b.c.d", "10..2.3", "1000.1.1.1", ""})
         EXPECT_FALSE(ParseDottedAddress(bad)) << bad;
     EXPECT_EQ(DottedAddress(0xC0A80001u), "192.168.0.1");
-    const std::string latin1 = "Gr\xf6\xdf" "e \xb5m";
-    EXPECT_EQ(Latin1ToUtf8(latin1), "Gr\xc3\xb6\xc3\x9f" "e \xc2\xb5m");
+    const std::string latin1 =
+        "Gr\xf6\xdf"
+        "e \xb5m";
+    EXPECT_EQ(Latin1ToUtf8(latin1),
+              "Gr\xc3\xb6\xc3\x9f"
+              "e \xc2\xb5m");
     EXPECT_EQ(Utf8ToLatin1(Latin1ToUtf8(latin1)), latin1);
     EXPECT_EQ(Utf8ToLatin1("\xe2\x82\xac x \xc3"), "? x ?");  // beyond Latin-1, cut short
 }
@@ -103,8 +123,8 @@ TEST(ConfigTree, PathsNamesAndLookups) {
     // The tree's order: a node's own properties, then each child's subtree.
     std::vector<std::string> order;
     for (TIterator all = tree.AllProperties(); !all.Empty();) order.push_back(all.Next()->Name);
-    EXPECT_EQ(order, (std::vector<std::string>{"Weight", "Name", "Mode", "Secret", "Address", "Count", "First",
-                                               "Second"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"Weight", "Name", "Mode", "Secret", "Address", "Count",
+                                               "First", "Second"}));
     // Clear keeps the root and its name.
     tree.Clear();
     EXPECT_EQ(tree.Root().Name, "Scale");
@@ -169,10 +189,16 @@ TEST(ConfigTree, ValueTextsParseByKindAndNotifyOnlyOnChange) {
         R Result;
         int32_t Value;
     } cases[] = {
-        {&weight, "12.50 kg", R::Ok, 1250}, {&weight, " 12.5 ", R::Ok, 1250},   {&weight, "-0.05", R::Ok, -5},
-        {&weight, "1000.01", R::OutOfRange, 1250}, {&weight, "ten", R::Unparsable, 1250},
-        {&weight, "------", R::NoValue, 1250},     {&weight, "   ", R::Empty, 1250},
-        {&mode, "on", R::Ok, 1},            {&mode, "2", R::Ok, 2},             {&mode, "3", R::OutOfRange, 1250},
+        {&weight, "12.50 kg", R::Ok, 1250},
+        {&weight, " 12.5 ", R::Ok, 1250},
+        {&weight, "-0.05", R::Ok, -5},
+        {&weight, "1000.01", R::OutOfRange, 1250},
+        {&weight, "ten", R::Unparsable, 1250},
+        {&weight, "------", R::NoValue, 1250},
+        {&weight, "   ", R::Empty, 1250},
+        {&mode, "on", R::Ok, 1},
+        {&mode, "2", R::Ok, 2},
+        {&mode, "3", R::OutOfRange, 1250},
         {&mode, "Manual", R::Unparsable, 0},
         {&address, "192.168.0.1", R::Ok, static_cast<int32_t>(0xC0A80001)},
         {&address, "192.168.0.256", R::Unparsable, 0},

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The CSV record file: the scanner, records and key/value records, append and write.
+#include "config/csv_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "config/csv_file.h"
 #include "link/atomic_file.h"
 
 namespace ryvorn {

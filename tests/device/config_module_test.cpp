@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The Config module's requests and replies as exact bytes, and the outcome of each.
+#include "device/modules/config_module.h"
+
 #include <gtest/gtest.h>
 
-#include "device/modules/config_module.h"
 #include "device/sbc_device.h"
 #include "tests/device/scripted_protocol.h"
 
@@ -28,9 +29,12 @@ struct ConfigModule : ::testing::Test {
 TConfigPath Path(std::initializer_list<uint8_t> p) { return TConfigPath{std::vector<uint8_t>(p)}; }
 
 TEST_F(ConfigModule, AvailabilityOnlyFromU) {
-    for (const auto& [answer, available, answered] : std::vector<std::tuple<std::optional<Bytes>, bool, bool>>{
-             {Bytes{'U'}, true, true}, {Bytes{'X'}, false, true}, {Bytes{'S'}, false, true},
-             {Bytes{'U', 'U'}, false, true}, {std::nullopt, false, false}}) {
+    for (const auto& [answer, available, answered] :
+         std::vector<std::tuple<std::optional<Bytes>, bool, bool>>{{Bytes{'U'}, true, true},
+                                                                   {Bytes{'X'}, false, true},
+                                                                   {Bytes{'S'}, false, true},
+                                                                   {Bytes{'U', 'U'}, false, true},
+                                                                   {std::nullopt, false, false}}) {
         reply = answer;
         EXPECT_EQ(config.Availability(), answered);
         EXPECT_EQ(Sent(), (Bytes{0xB4, 0x00}));
@@ -50,9 +54,9 @@ TEST_F(ConfigModule, DiscoverNode) {
     } cases[] = {
         {Join({head, {2, 5, 'N', 'e', 't', 0}}), O::Accepted, 2, 5, "Net"},
         {Join({head, {0, 0, 0}}), O::Accepted, 0, 0, ""},
-        {Join({head, {2, 5}}), O::Refused, 0, 0, "ERROR"},                    // too short
+        {Join({head, {2, 5}}), O::Refused, 0, 0, "ERROR"},                              // too short
         {Join({{0xB4, 0x01, 0x01, 0x04}, {2, 5, 'N', 0}}), O::Refused, 0, 0, "ERROR"},  // another node's
-        {Join({head, {2, 5, 'N', 'e', 't'}}), O::Refused, 0, 0, "ERROR"},     // the name never ends
+        {Join({head, {2, 5, 'N', 'e', 't'}}), O::Refused, 0, 0, "ERROR"},               // the name never ends
         {Bytes{'X'}, O::Refused, 0, 0, "ERROR"},
         {std::nullopt, O::NoAnswer, 0, 0, "ERROR"},
     };
@@ -100,7 +104,7 @@ TEST_F(ConfigModule, DiscoverProperty) {
     EXPECT_EQ(info.Items.size(), 32u);
 
     for (const Bytes& bad : {Join({head, {2}, words, {'L', 0, 'o', 'f', 'f', 0}}),  // a choice missing
-                             Join({head, {1}, words}),                             // too short
+                             Join({head, {1}, words}),                              // too short
                              Join({{0xB4, 0x02, 0x01, 0x03}, {1}, words, {'W', 0, 0}})}) {
         reply = bad;
         EXPECT_EQ(config.DiscoverProperty(info), O::Refused);
@@ -156,8 +160,8 @@ TEST_F(ConfigModule, WriteValueBothForms) {
         {false, Join({plain, {2}}), O::Refused, "Unspecified write error"},
         {false, Join({plain, {0}}), O::Refused, "Unspecified write error"},  // never 0 in this form
         {false, Join({{0xB4, 0x04, 0x01, 0x02, 0x00, 'a', 'b', 'd', 0x00}, {1}}), O::Refused,
-         "Unspecified write error"},                                       // another text came back
-        {false, plain, O::Refused, "Unspecified write error"},             // no accepted byte
+         "Unspecified write error"},                            // another text came back
+        {false, plain, O::Refused, "Unspecified write error"},  // no accepted byte
         {false, std::nullopt, O::NoAnswer, "Unspecified communication error"},
         {true, Join({acknowledged, {0}}), O::Accepted, ""},
         {true, Join({acknowledged, {1}}), O::Accepted, ""},

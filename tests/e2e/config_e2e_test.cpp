@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 
 struct ConfigE2E : ::testing::TestWithParam<bool> {
     SimProcess sim{{}, false};
-    fs::path dir = fs::path(::testing::TempDir()) / (std::string("config-e2e-") + (GetParam() ? "pty" : "udp") +
-                                                      "-" + std::to_string(::getpid()));
+    fs::path dir =
+        fs::path(::testing::TempDir()) /
+        (std::string("config-e2e-") + (GetParam() ? "pty" : "udp") + "-" + std::to_string(::getpid()));
     std::string xml = (dir / "tree.xml").string();
     std::string csv = (dir / "values.csv").string();
 
@@ -41,9 +42,10 @@ INSTANTIATE_TEST_SUITE_P(PtyAndUdp, ConfigE2E, ::testing::Values(true, false),
 TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
     const auto discover = Cli({"config", "discover", "--save", xml});
     ASSERT_EQ(discover.ExitCode, 0) << discover.Err;
-    for (const char* line : {"Device\n", "\n  1.1 Name = Line 1\n", "\n  1.2 Capacity = 1500.00 kg\n",
-                             "\n  1.3 Mode = Fill\n", "\n  Network\n", "\n    1.1.1 Address = 192.168.1.20\n",
-                             "\n    1.2.2 Temperature = 21.50 C\n", "\n    Inputs\n", "\n      1.2.1.1 Count = "})
+    for (const char* line :
+         {"Device\n", "\n  1.1 Name = Line 1\n", "\n  1.2 Capacity = 1500.00 kg\n", "\n  1.3 Mode = Fill\n",
+          "\n  Network\n", "\n    1.1.1 Address = 192.168.1.20\n", "\n    1.2.2 Temperature = 21.50 C\n",
+          "\n    Inputs\n", "\n      1.2.1.1 Count = "})
         EXPECT_TRUE(Contains(discover.Out, line)) << line << "\n" << discover.Out;
     EXPECT_FALSE(Contains(discover.Out, "Service code")) << discover.Out;  // hidden
     ASSERT_TRUE(fs::exists(xml));
@@ -65,7 +67,8 @@ TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
     EXPECT_EQ(invalid.Out, "Device.Capacity = ------\n");
     const auto unknown = Cli({"config", "read", "--description", xml, "Device.Nope"});
     EXPECT_EQ(unknown.ExitCode, 2);
-    EXPECT_TRUE(Contains(unknown.Err, "ryvorn-cli: config read: no property or node named Device.Nope")) << unknown.Err;
+    EXPECT_TRUE(Contains(unknown.Err, "ryvorn-cli: config read: no property or node named Device.Nope"))
+        << unknown.Err;
 
     // A controller without the tree.
     ASSERT_TRUE(sim.Command("config off"));
@@ -76,8 +79,9 @@ TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
 
 TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     ASSERT_TRUE(sim.Command("config drop write Device.Capacity 2"));  // answered on the third attempt
-    const auto write = Cli({"config", "write", "Device.Name=Line 2", "Device.Capacity=12.5 kg", "Device.Mode=auto",
-                            "Device.Network.Address=10.0.0.7", "Device.Process.Filter=4", "Device.Save=1"});
+    const auto write =
+        Cli({"config", "write", "Device.Name=Line 2", "Device.Capacity=12.5 kg", "Device.Mode=auto",
+             "Device.Network.Address=10.0.0.7", "Device.Process.Filter=4", "Device.Save=1"});
     ASSERT_EQ(write.ExitCode, 0) << write.Err;
     EXPECT_EQ(write.Out,
               "Device.Name: ok\nDevice.Capacity: ok\nDevice.Mode: ok\nDevice.Save: SUCCESSFUL\n"
@@ -106,7 +110,8 @@ TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     const auto refused = Cli({"config", "write", "Device.Name=Line 3", "Device.Network.Port=7000"});
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_EQ(refused.Out, "Device.Name: Locked by key switch\nDevice.Network.Port: ok\n");
-    EXPECT_TRUE(Contains(refused.Err, "Write failed on property [Device.Name]. Message [ Locked by key switch ]"))
+    EXPECT_TRUE(
+        Contains(refused.Err, "Write failed on property [Device.Name]. Message [ Locked by key switch ]"))
         << refused.Err;
     EXPECT_EQ(SimGet("Device.Name"), "Line 2");
     EXPECT_EQ(SimGet("Device.Network.Port"), "7000");
@@ -131,7 +136,9 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
     std::ifstream in(csv, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text.rfind("\"version\",\"1.0.0.9.0.1\"\r\n\"decimal seperator\",\".\"\r\n\"Device.Name\",\"Line 1\",\"\"\r\n", 0),
+    EXPECT_EQ(text.rfind("\"version\",\"1.0.0.9.0.1\"\r\n\"decimal "
+                         "seperator\",\".\"\r\n\"Device.Name\",\"Line 1\",\"\"\r\n",
+                         0),
               0u)
         << text;
     EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"Fill\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
@@ -162,17 +169,19 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     std::ifstream commaIn(comma, std::ios::binary);
     const std::string commaText((std::istreambuf_iterator<char>(commaIn)), {});
     EXPECT_TRUE(Contains(commaText, "\"Device.Capacity\";\"1500,00 kg\";\"kg\"\r\n")) << commaText;
-    EXPECT_EQ(Cli({"--list-separator", ";", "config", "import", comma}).Out, "File contains no differences\n");
+    EXPECT_EQ(Cli({"--list-separator", ";", "config", "import", comma}).Out,
+              "File contains no differences\n");
 
     // Offline, from a description file; records that match nothing are listed.
     ASSERT_EQ(Cli({"config", "discover", "--save", xml}).ExitCode, 0);
-    const auto offline = RunCli({"config", "export", csv, "--description", xml, "--offline", "--node",
-                                 "Device.Network"});
+    const auto offline =
+        RunCli({"config", "export", csv, "--description", xml, "--offline", "--node", "Device.Network"});
     ASSERT_EQ(offline.ExitCode, 0) << offline.Err;
     std::ofstream(csv, std::ios::app) << "\"Device.Gone\",\"1\"\r\n\"Device.Network.Port\",\"many\"\r\n";
     const auto partial = Cli({"config", "import", csv});
     EXPECT_EQ(partial.ExitCode, 1);
-    EXPECT_EQ(partial.Out, "missing: Device.Gone\nerror: Device.Network.Port: not a value of this property [many]\n");
+    EXPECT_EQ(partial.Out,
+              "missing: Device.Gone\nerror: Device.Network.Port: not a value of this property [many]\n");
 }
 
 TEST_P(ConfigE2E, WatchTheLiveValuesAndTheirErrors) {
