@@ -14,11 +14,11 @@ using testing::Bytes;
 using testing::Join;
 using O = TConfigOutcome;
 
-struct ConfigModule : ::testing::Test {
+struct ConfigModuleTest : ::testing::Test {
     std::optional<Bytes> reply;
     testing::ScriptedLink link{[this](int32_t, const Bytes&) { return reply; }};
     TOxSbcDevice device{0, link.Prot.get()};
-    TOxSbcConfigModule& config = ConfigModule(device);
+    TOxSbcConfigModule& config = ryvorn::ConfigModule(device);
 
     Bytes Sent() {
         auto requests = link.Protocol->TakeRequests();
@@ -28,7 +28,7 @@ struct ConfigModule : ::testing::Test {
 
 TConfigPath Path(std::initializer_list<uint8_t> p) { return TConfigPath{std::vector<uint8_t>(p)}; }
 
-TEST_F(ConfigModule, AvailabilityOnlyFromU) {
+TEST_F(ConfigModuleTest, AvailabilityOnlyFromU) {
     for (const auto& [answer, available, answered] :
          std::vector<std::tuple<std::optional<Bytes>, bool, bool>>{{Bytes{'U'}, true, true},
                                                                    {Bytes{'X'}, false, true},
@@ -42,7 +42,7 @@ TEST_F(ConfigModule, AvailabilityOnlyFromU) {
     }
 }
 
-TEST_F(ConfigModule, DiscoverNode) {
+TEST_F(ConfigModuleTest, DiscoverNode) {
     TSbcConfigDiscover d;
     d.Path = Path({1, 3});
     const Bytes head{0xB4, 0x01, 0x01, 0x03};
@@ -71,7 +71,7 @@ TEST_F(ConfigModule, DiscoverNode) {
     }
 }
 
-TEST_F(ConfigModule, DiscoverProperty) {
+TEST_F(ConfigModuleTest, DiscoverProperty) {
     TSbcConfigPropertyInfo info;
     info.Path = Path({1});
     info.Number = 2;
@@ -117,7 +117,7 @@ TEST_F(ConfigModule, DiscoverProperty) {
     EXPECT_EQ(config.DiscoverProperty(info), O::NoAnswer);
 }
 
-TEST_F(ConfigModule, ReadValue) {
+TEST_F(ConfigModuleTest, ReadValue) {
     TSbcConfigPropertyGet get;
     get.Path = Path({1, 2});
     const Bytes head{0xB4, 0x03, 0x01, 0x02};
@@ -141,7 +141,7 @@ TEST_F(ConfigModule, ReadValue) {
     EXPECT_EQ(config.ReadValue(get), O::Refused);
 }
 
-TEST_F(ConfigModule, WriteValueBothForms) {
+TEST_F(ConfigModuleTest, WriteValueBothForms) {
     TSbcConfigPropertySet set;
     set.Path = Path({1, 2});
     set.IsText = true;
@@ -185,7 +185,7 @@ TEST_F(ConfigModule, WriteValueBothForms) {
     EXPECT_EQ(config.WriteValue(set, false), O::Refused);
 }
 
-TEST_F(ConfigModule, WorkerFlagsServeTheRecords) {
+TEST_F(ConfigModuleTest, WorkerFlagsServeTheRecords) {
     config.SetDiscoverPath(Path({1}));
     config.DiscoverNodeRequest = true;
     reply = Bytes{0xB4, 0x01, 0x01, 0x00, 0x01, 'R', 0};
