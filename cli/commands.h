@@ -32,6 +32,8 @@ void AddProgramCommands(CLI::App& app, CliContext& ctx);
 // Firmware image files and packages, and the firmware update.
 void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
 void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx);
+// The configuration tree, under the "config" group.
+void AddConfigCommands(CLI::App& app, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
 

@@ -5,6 +5,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "config/config_format.h"
 #include "link/error_log.h"
 #include "link/program_directory.h"
 
@@ -16,7 +17,7 @@ namespace {
 // the subcommand.
 bool TakesValue(const std::string& option) {
     for (const char* o : {"--serial", "--baud", "--udp", "--remote-port", "--local-port", "--address",
-                          "--timeout", "--passphrase"}) {
+                          "--timeout", "--passphrase", "--decimal-separator", "--list-separator"}) {
         if (option == o) return true;
     }
     return false;
@@ -107,6 +108,27 @@ int main(int argc, char** argv) {
         ->check([](const std::string& p) { return p.size() > 8 ? "more than eight characters" : ""; })
         ->group(link);
 
+    // The configuration files' number and record format; the list separator defaults to ','
+    // and to ';' with a decimal ',' (so that the two never meet in one record).
+    const auto oneCharacter = [](const std::string& c) {
+        return std::string(c.size() == 1 ? "" : "must be one character");
+    };
+    app.add_option_function<std::string>(
+           "--decimal-separator",
+           [](const std::string& c) {
+               ryvorn::TConfigFormat::SetDecimalSeparator(c[0]);
+               if (c[0] == ',') ryvorn::TConfigFormat::SetListSeparator(';');
+           },
+           "Decimal separator of configuration values and files (default '.')")
+        ->check(oneCharacter)
+        ->group("Format");
+    // Taken after the decimal separator, which chooses the list separator's default.
+    app.add_option_function<std::string>(
+           "--list-separator", [](const std::string& c) { ryvorn::TConfigFormat::SetListSeparator(c[0]); },
+           "Field separator of CSV value files (default ',', or ';' with a decimal ',')")
+        ->check(oneCharacter)
+        ->group("Format");
+
     app.add_flag("--trace", ctx.Trace, "Show every frame sent and received on stderr, in hexadecimal");
     app.add_flag("--yes", ctx.Yes,
                  "Go on without asking when a command's side effect destroys data (a passphrase change "
@@ -136,6 +158,7 @@ int main(int argc, char** argv) {
     AddSettingsCommand(app, ctx);
     AddProgramCommands(app, ctx);
     AddFirmwareCommands(app, ctx);
+    AddConfigCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,7 @@
 // The discovery chain: which module is asked in which order, and which availability
 // entries its answer sets.
 #include "device/module_availability.h"
+#include "device/modules/config_module.h"
 #include "device/modules/ext_register_module.h"
 #include "device/modules/indicator_module.h"
 #include "device/modules/interpreter_module.h"
@@ -102,6 +103,15 @@ bool AskPrinter(TOxSbcDevice& device, TModuleAvailability& table) {
     return answered;
 }
 
+// Only "U" says the controller has the configuration tree; any other reply keeps the
+// chain going.
+bool AskConfig(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& config = ModuleOf<TOxSbcConfigModule>(device, TModuleSlot::Config);
+    const bool answered = config.Availability();
+    table[avConfig] = config.Available();
+    return answered;
+}
+
 // The steps of modules a device does not hold yet are passed over; their rows keep
 // their place in the chain.
 constexpr TDiscoveryStep Chain[] = {
@@ -118,7 +128,7 @@ constexpr TDiscoveryStep Chain[] = {
     {"Clock read", TModuleSlot::RealTimeClock, AskClock},
     {"Scope availability", TModuleSlot::Scope, nullptr},
     {"Printer Info", TModuleSlot::Printer, AskPrinter},
-    {"Config availability", TModuleSlot::Config, nullptr},
+    {"Config availability", TModuleSlot::Config, AskConfig},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "device/sbc_device.h"
 
 #include "device/job_states.h"
+#include "device/modules/config_module.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
@@ -32,6 +33,7 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::Interpreter: return std::make_unique<TOxSbcInterpreterModule>(address, protocol);
         case TModuleSlot::Program: return std::make_unique<TOxSbcProgramModule>(address, protocol);
         case TModuleSlot::Recipe: return std::make_unique<TOxSbcRecipeModule>(address, protocol);
+        case TModuleSlot::Config: return std::make_unique<TOxSbcConfigModule>(address, protocol);
         default: return nullptr;
     }
 }

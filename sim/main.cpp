@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "sim/sim_commands.h"
+#include "sim/sim_config.h"
 #include "sim/sim_pty.h"
 #include "sim/sim_udp.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> faultTexts;
     uint32_t baud = 0;
     bool log = false;
+    std::string configTree;
     bool broadcastTwice = false;
     app.add_flag("--pty", pty, "Answer on a pty; its slave path is printed as 'pty: PATH'");
     app.add_option(
@@ -50,6 +52,8 @@ int main(int argc, char** argv) {
                    "A fault to start with, e.g. 'notready 3' or 'gap 5 300' (repeatable)");
     app.add_option("--baud", baud, "Pace serial replies at this baud rate (10 bits per byte)");
     app.add_flag("--log", log, "Print every request received");
+    app.add_option("--config-tree", configTree,
+                   "Serve the configuration tree of this description file (XML) instead of the built-in one");
     CLI11_PARSE(app, argc, argv);
 
     if (!pty && udpEndpoints.empty()) {
@@ -67,6 +71,13 @@ int main(int argc, char** argv) {
         }
     }
     SimController controller(identity);
+    if (!configTree.empty()) {
+        std::string error;
+        if (!controller.Config().Load(configTree, error)) {
+            std::cerr << "ryvorn-sim: " << error << "\n";
+            return 1;
+        }
+    }
     SimFaults faults;
     for (const auto& t : faultTexts) {
         std::string error;

@@ -2,6 +2,7 @@
 #include "sim/sim_controller.h"
 
 #include "sim/sim_clock.h"
+#include "sim/sim_config.h"
 #include "sim/sim_encryption.h"
 #include "sim/sim_ethernet.h"
 #include "sim/sim_ext_registers.h"
@@ -40,6 +41,7 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Label_ = Add("label", std::make_unique<SimLabel>(TransferFaults_));
     Link_ = Add("link", std::make_unique<SimLink>(TransferFaults_));
     Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
+    Config_ = Add("config", std::make_unique<SimConfig>());
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();

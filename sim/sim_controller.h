@@ -16,6 +16,7 @@
 namespace ryvorn::sim {
 
 class SimClock;
+class SimConfig;
 class SimEncryption;
 class SimEthernet;
 class SimExtRegisters;
@@ -67,6 +68,7 @@ class SimController {
     SimLabel& Label() { return *Label_; }
     SimLink& Link() { return *Link_; }
     SimPrinter& Printer() { return *Printer_; }
+    SimConfig& Config() { return *Config_; }
     SimTransferFaults& TransferFaults() { return TransferFaults_; }
     uint64_t RequestsHandled() const { return Requests_; }
     // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
@@ -108,6 +110,7 @@ class SimController {
     SimLabel* Label_ = nullptr;
     SimLink* Link_ = nullptr;
     SimPrinter* Printer_ = nullptr;
+    SimConfig* Config_ = nullptr;
     std::atomic<uint64_t> Requests_{0};
 };
 

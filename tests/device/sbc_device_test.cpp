@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device/device_family.h"
+#include "device/modules/config_module.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
@@ -98,6 +99,7 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
+        {&ConfigModule(device), "Config Interface"},
     };
     ASSERT_EQ(device.Modules().size(), modules.size());
     for (size_t i = 0; i < modules.size(); ++i) {
@@ -106,6 +108,7 @@ TEST(Device, ModulesAndTheirOrders) {
     }
     EXPECT_EQ(device.ControllerModule(TModuleSlot::RealTimeClock), &device.RealTimeClock());
     EXPECT_EQ(device.ControllerModule(TModuleSlot::Scope), nullptr);
+    EXPECT_EQ(device.ControllerModule(TModuleSlot::Config), &ConfigModule(device));
     device.SetAddress(9);
     for (const TOxModule* m : device.Modules()) EXPECT_EQ(m->Address(), 9);
 

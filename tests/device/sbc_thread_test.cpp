@@ -526,7 +526,8 @@ Table TrueEntries(const TModuleAvailability& t) {
 }
 
 const Bytes WeigherPresence{10, 0}, WeigherInfo{10, 4, 0, 5}, IoInfo{120, 20}, IndicatorInfo{120, 40},
-    ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1}, LabelInfo{120, 50}, PrinterInfo{120, 110};
+    ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1}, LabelInfo{120, 50}, PrinterInfo{120, 110},
+    ConfigAvailability{0xB4, 0};
 
 TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     int before = 0;
@@ -534,10 +535,11 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     const auto table = worker->Discover(device);
     EXPECT_EQ(link.Protocol->TakeRequests(),
               (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo,
-                                  IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
+                                  IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo,
+                                  ConfigAvailability}));
     EXPECT_EQ(TrueEntries(table),
               (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avResults, avClock, avPrinter,
-                     avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
+                     avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
@@ -563,11 +565,13 @@ TEST_F(WorkerFixture, DiscoveryOfAControllerWithoutWeigherOrClockDate) {
     controller.Command({"register", "shortinfo", "1"});
     const auto table = worker->Discover(device);
     // An absent weigher answers its presence request and nothing more is asked.
-    EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, IoInfo,
-                                  IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo}));
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avResults, avPrinter,
-                                         avPrinterFirst, avLabels, avIo, avIndicators, avExtRegisters}));
+    EXPECT_EQ(
+        link.Protocol->TakeRequests(),
+        (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, IoInfo, IndicatorInfo,
+                            ExtRegInfo, ResultInfo, ClockRead, PrinterInfo, ConfigAvailability}));
+    EXPECT_EQ(TrueEntries(table),
+              (Table{avFrontPanel, avInterpreter, avTasks, avResults, avPrinter, avPrinterFirst, avLabels,
+                     avConfig, avIo, avIndicators, avExtRegisters}));
 }
 
 TEST_F(WorkerFixture, TheMainWindowsDiscoveryRunsOnTheWorkerAndReportsOnTheMainThread) {

@@ -1,0 +1,107 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "config/config_communicator.h"
+
+namespace ryvorn {
+
+// What the configuration page (or the command line) shows of the exchange. Every call
+// comes on the main thread; the defaults do nothing.
+class TConfigViewHooks {
+  public:
+    virtual ~TConfigViewHooks() = default;
+    // The editors, lists and tree items go; the tree is about to be cleared.
+    virtual void ClearView() {}
+    // The tree was discovered: build its items.
+    virtual void BuildView() {}
+    // The name path of the node shown before a discovery; empty for none.
+    virtual std::string SelectedNodePath() const { return {}; }
+    // Selects the node of that name path again, or the first item when it is gone.
+    virtual void SelectNode(const std::string& /*namePath*/) {}
+    virtual void ShowDiscoveryPanel(const std::string& /*text*/) {}
+    virtual void HideDiscoveryPanel() {}
+    // The result label's text and whether the tree's background is red.
+    virtual void ShowResult(const std::string& /*label*/, bool /*red*/) {}
+    virtual void ShowWriteError(const std::string& /*text*/) {}
+    // Asks the user; true goes on.
+    virtual bool Confirm(const std::string& /*question*/) { return true; }
+    virtual void NodeDiscovered(TConfigNode& /*node*/) {}
+    // The exchange ended a sequence of passes: it polls (Live) or rests (Idle).
+    virtual void Settled() {}
+};
+
+// The sequencing of the configuration exchange on the main thread: discovery, then one
+// read of everything, then live polling; a write, then the re-read or rediscovery its
+// properties ask for. The page and the command line drive it alike.
+class TConfigExchange {
+  public:
+    static inline const std::string DiscoverQuestion =
+        "The discover will overwrite the imported configuration, continue?";
+
+    TConfigExchange(TConfigTree& tree, TConfigOperations& operations, TMainThreadInvoker& invoker,
+                    TConfigViewHooks& view);
+    ~TConfigExchange();
+
+    TConfigCommunicator& Communicator() { return Communicator_; }
+    TConfigTree& Tree() { return Tree_; }
+
+    // The longest a single exchange of the thread may take (three attempts of the slowest
+    // link, each sent twice): the tree is changed only once the thread has parked, and a
+    // thread that does not park within this time leaves the tree alone.
+    static constexpr std::chrono::seconds ParkLimit{30};
+
+    // The page became the active one: nothing while a pass runs; after a question when
+    // the tree came from a file; then the Discover action.
+    void DoDiscover();
+    // Pause, clear the view and the tree, discover. False (nothing changed) when the
+    // thread did not park.
+    bool Discover();
+    // The page is left or the link goes: pause and Idle.
+    void StopCommunication();
+    // The tree came from a description file (a discovery asks first).
+    bool FromXml = false;
+
+    // Writes the properties (in property order) whose new values the editors stored,
+    // then re-reads or rediscovers as their attribute bits ask.
+    bool Apply(const std::vector<TConfigNodeProperty*>& changed);
+    // Writes the properties, then discovers the whole tree again (a CSV import's update).
+    bool WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties);
+    // Reads every property once (or only those given), then polls the live ones.
+    bool ReadAll();
+    bool Read(const std::vector<TConfigNodeProperty*>& properties);
+
+    // True once the last sequence ended (Live or Idle with no pass to follow).
+    bool IsSettled() const { return Settled_; }
+    // The result label as the status display shows it.
+    const std::string& ResultLabel() const { return ResultLabel_; }
+    // The text of the last write failure ("Write failed on property [...]...").
+    const std::string& WriteError() const { return WriteError_; }
+
+  private:
+    // Pauses the thread and waits until it has parked, at most ParkLimit.
+    bool Park();
+    void PassStart();
+    void PassDone();
+    void ShowStatus();
+    void Settle();
+    void ClearTree();
+
+    TConfigTree& Tree_;
+    TConfigViewHooks& View_;
+    TMainThreadInvoker& Invoker_;
+    bool Rediscover_ = false;
+    TConfigNode* RereadNode_ = nullptr;
+    bool PanelVisible_ = false;
+    bool Settled_ = true;
+    std::string PreviousNode_;
+    std::string ResultLabel_;
+    std::string WriteError_;
+    // Last: its thread ends before the state its handlers use goes.
+    TConfigCommunicator Communicator_;
+};
+
+}  // namespace ryvorn
