@@ -177,4 +177,14 @@ bool KDHardwareKnows(int32_t identity) {
     return false;
 }
 
+std::string KDResourceWriteRefusal(int32_t identity) {
+    if (identity < 1557 || identity > 1561)
+        return "Connected device with Id: " + std::to_string(identity) + ", does not support visualisation";
+    const TKDHardware& row = KDHardwareByIdentity(identity);
+    if (row.ResourceOffset == 0)
+        return std::string("The model ") + row.ModelName +
+               " has no resource offset: the resource is not written";
+    return {};
+}
+
 }  // namespace ryvorn

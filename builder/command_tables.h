@@ -46,5 +46,9 @@ std::string KDCommandHelp(uint8_t opcode);
 const TKDHardware& KDHardwareByIdentity(int32_t identity);
 // Whether an identity is in the table at all.
 bool KDHardwareKnows(int32_t identity);
+// Why a compiled resource cannot be written to the controller of an identity (empty when
+// it can): only the models 1558 to 1561 have a resource offset; 1557 is a family entry
+// whose offset 0 would put the resource over the start of the controller's memory.
+std::string KDResourceWriteRefusal(int32_t identity);
 
 }  // namespace ryvorn

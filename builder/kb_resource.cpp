@@ -4,10 +4,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "builder/crc_calc.h"
 #include "builder/picture_conversion.h"
 #include "link/atomic_file.h"
-#include "link/byte_writer.h"
 
 namespace ryvorn {
 
@@ -68,15 +66,9 @@ bool TKBResource::WriteCompiled(uint32_t limitKb) {
     }
     // The checksum is taken from the body as it is now on disk, never from an earlier load.
     const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
-    const uint32_t checksum = TCrcCalc::Of(std::span(bytes, body.size()));
-    std::vector<uint8_t> header;
-    TByteWriter writer(header);
-    writer.U32LE(static_cast<uint32_t>(total));
-    writer.U32LE(checksum);
-    writer.U32LE(0);
-    writer.U32LE(0);
+    const std::vector<uint8_t> compiled = CompiledFile(std::span(bytes, body.size()));
     try {
-        WriteFileAtomically(CompiledFileName_, std::string(header.begin(), header.end()) + body);
+        WriteFileAtomically(CompiledFileName_, std::string(compiled.begin(), compiled.end()));
     } catch (const std::exception& e) {
         ShowResourceMessage(e.what());
         return false;

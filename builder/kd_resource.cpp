@@ -10,6 +10,7 @@
 #include "builder/crc_calc.h"
 #include "link/atomic_file.h"
 #include "link/byte_reader.h"
+#include "link/byte_writer.h"
 #include "link/log.h"
 
 namespace ryvorn {
@@ -117,6 +118,18 @@ bool TKDResource::HasCompiledHeader(const std::vector<uint8_t>& bytes, uint32_t*
     if (sum != TCrcCalc::Of(std::span(bytes).subspan(CompiledHeaderSize))) return false;
     if (checksum) *checksum = sum;
     return true;
+}
+
+std::vector<uint8_t> TKDResource::CompiledFile(std::span<const uint8_t> body) {
+    std::vector<uint8_t> file;
+    file.reserve(body.size() + CompiledHeaderSize);
+    TByteWriter writer(file);
+    writer.U32LE(static_cast<uint32_t>(body.size() + CompiledHeaderSize));
+    writer.U32LE(TCrcCalc::Of(body));
+    writer.U32LE(0);
+    writer.U32LE(0);
+    writer.Bytes(body);
+    return file;
 }
 
 void TKDResource::Load() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,8 @@ class TKDResource : public TKDResourceStreamingObject {
     // Detects a compiled-file header (its length and its body checksum both right); returns
     // true and the header's checksum when the bytes start with one.
     static bool HasCompiledHeader(const std::vector<uint8_t>& bytes, uint32_t* checksum = nullptr);
+    // The compiled file of a body: its 16-byte header (length, checksum, 0, 0) and the body.
+    static std::vector<uint8_t> CompiledFile(std::span<const uint8_t> body);
 
   protected:
     struct TNoLoad {};

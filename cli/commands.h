@@ -31,6 +31,9 @@ void AddSettingsCommand(CLI::App& app, CliContext& ctx);
 void AddProgramCommands(CLI::App& app, CliContext& ctx);
 // Firmware image files (no controller).
 void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
+// The graphic display: resource files, and the controller's display and banks.
+void AddDisplayCommands(CLI::App& app, CliContext& ctx);
+void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
 

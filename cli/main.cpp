@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     AddSettingsCommand(app, ctx);
     AddProgramCommands(app, ctx);
     AddFirmwareCommands(app, ctx);
+    AddDisplayCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

@@ -2,6 +2,8 @@
 #include "sim/sim_controller.h"
 
 #include "sim/sim_clock.h"
+#include "sim/sim_display.h"
+#include "sim/sim_display_images.h"
 #include "sim/sim_encryption.h"
 #include "sim/sim_ethernet.h"
 #include "sim/sim_ext_registers.h"
@@ -40,6 +42,8 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Label_ = Add("label", std::make_unique<SimLabel>(TransferFaults_));
     Link_ = Add("link", std::make_unique<SimLink>(TransferFaults_));
     Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
+    Display_ = Add("display", std::make_unique<SimDisplay>());
+    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>());
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();

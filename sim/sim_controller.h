@@ -16,6 +16,8 @@
 namespace ryvorn::sim {
 
 class SimClock;
+class SimDisplay;
+class SimDisplayImages;
 class SimEncryption;
 class SimEthernet;
 class SimExtRegisters;
@@ -67,6 +69,8 @@ class SimController {
     SimLabel& Label() { return *Label_; }
     SimLink& Link() { return *Link_; }
     SimPrinter& Printer() { return *Printer_; }
+    SimDisplay& Display() { return *Display_; }
+    SimDisplayImages& DisplayImages() { return *DisplayImages_; }
     SimTransferFaults& TransferFaults() { return TransferFaults_; }
     uint64_t RequestsHandled() const { return Requests_; }
     // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
@@ -108,6 +112,8 @@ class SimController {
     SimLabel* Label_ = nullptr;
     SimLink* Link_ = nullptr;
     SimPrinter* Printer_ = nullptr;
+    SimDisplay* Display_ = nullptr;
+    SimDisplayImages* DisplayImages_ = nullptr;
     std::atomic<uint64_t> Requests_{0};
 };
 

@@ -135,6 +135,10 @@ TEST(CommandTables, OpcodesTypesAndHardware) {
     EXPECT_EQ(KDHardwareByIdentity(4242).Row, 0);
     EXPECT_EQ(KDHardwareByIdentity(4242).SizeLimitKb, 128u);
     EXPECT_FALSE(KDHardwareKnows(1568));
+    for (int id : {1558, 1559, 1560, 1561}) EXPECT_EQ(KDResourceWriteRefusal(id), "") << id;
+    EXPECT_EQ(KDResourceWriteRefusal(1568), "Connected device with Id: 1568, does not support visualisation");
+    EXPECT_EQ(KDResourceWriteRefusal(1557),
+              "The model KEST FAMILY has no resource offset: the resource is not written");
 }
 
 }  // namespace
