@@ -34,6 +34,9 @@ void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
 void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx);
 // The configuration tree, under the "config" group.
 void AddConfigCommands(CLI::App& app, CliContext& ctx);
+// The graphic display: resource files, and the controller's display and banks.
+void AddDisplayCommands(CLI::App& app, CliContext& ctx);
+void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
 

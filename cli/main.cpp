@@ -159,6 +159,7 @@ int main(int argc, char** argv) {
     AddProgramCommands(app, ctx);
     AddFirmwareCommands(app, ctx);
     AddConfigCommands(app, ctx);
+    AddDisplayCommands(app, ctx);
 
     try {
         app.parse(argc, argv);

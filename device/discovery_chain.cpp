@@ -7,6 +7,8 @@
 #include "device/modules/indicator_module.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/io_module.h"
+#include "device/modules/kest_display_module.h"
+#include "device/modules/kest_image_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/printer_module.h"
 #include "device/modules/result_module.h"
@@ -30,6 +32,21 @@ bool AskUserInterface(TOxSbcDevice& device, TModuleAvailability& table) {
     auto& ui = ModuleOf<TOxSbcUiModule>(device, TModuleSlot::UserInterface);
     const bool answered = ui.Info();
     table[avFrontPanel] = ui.Valid();
+    return answered;
+}
+
+// The display resource presence adds to what the User Interface Info found.
+bool AskDisplayResource(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& display = ModuleOf<TOxKestDisplayModule>(device, TModuleSlot::DisplayResource);
+    const bool answered = display.Presence();
+    table[avFrontPanel] = table[avFrontPanel] || display.Present();
+    return answered;
+}
+
+bool AskDisplayImage(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& image = ModuleOf<TOxKestImageModule>(device, TModuleSlot::DisplayImage);
+    const bool answered = image.Presence();
+    table[avDisplayImage] = image.Present();
     return answered;
 }
 
@@ -116,11 +133,11 @@ bool AskConfig(TOxSbcDevice& device, TModuleAvailability& table) {
 // their place in the chain.
 constexpr TDiscoveryStep Chain[] = {
     {"User Interface Info", TModuleSlot::UserInterface, AskUserInterface},
-    {"display resource presence", TModuleSlot::DisplayResource, nullptr},
+    {"display resource presence", TModuleSlot::DisplayResource, AskDisplayResource},
     {"Interpreter Info", TModuleSlot::Interpreter, AskInterpreter},
     {"Label Info", TModuleSlot::Label, AskLabels},
     {"Weigher Info", TModuleSlot::Weigher, AskWeigher},
-    {"display image presence", TModuleSlot::DisplayImage, nullptr},
+    {"display image presence", TModuleSlot::DisplayImage, AskDisplayImage},
     {"I/O Info", TModuleSlot::Io, AskIo},
     {"Indicator Info", TModuleSlot::Indicator, AskIndicators},
     {"Extended Registers Info", TModuleSlot::ExtRegister, AskExtRegisters},

@@ -4,6 +4,8 @@
 #include "device/job_states.h"
 #include "device/modules/config_module.h"
 #include "device/modules/interpreter_module.h"
+#include "device/modules/kest_display_module.h"
+#include "device/modules/kest_image_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
@@ -34,6 +36,8 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::Program: return std::make_unique<TOxSbcProgramModule>(address, protocol);
         case TModuleSlot::Recipe: return std::make_unique<TOxSbcRecipeModule>(address, protocol);
         case TModuleSlot::Config: return std::make_unique<TOxSbcConfigModule>(address, protocol);
+        case TModuleSlot::DisplayResource: return std::make_unique<TOxKestDisplayModule>(address, protocol);
+        case TModuleSlot::DisplayImage: return std::make_unique<TOxKestImageModule>(address, protocol);
         default: return nullptr;
     }
 }

@@ -29,6 +29,8 @@ class TOxSbcInterpreterModule;
 class TOxSbcLabelModule;
 class TOxSbcLinkModule;
 class TOxSbcPrinterModule;
+class TOxKestDisplayModule;
+class TOxKestImageModule;
 class TOxSbcProgramModule;
 class TOxSbcRecipeModule;
 
@@ -169,6 +171,9 @@ class TOxSbcDevice : public TOxDevice {
     TOxSbcLabelModule& Label() const;
     TOxSbcLinkModule& Link() const;
     TOxSbcPrinterModule& Printer() const;
+    // The display modules of the Kest family.
+    TOxKestDisplayModule& KestDisplay() const;
+    TOxKestImageModule& KestImage() const;
     // Names collected by program jobs.
     std::vector<std::string>& NameList() { return NameList_; }
 

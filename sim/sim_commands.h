@@ -38,6 +38,14 @@ namespace ryvorn::sim {
 //   printer layout N (from 1)   the layout text, with C escapes
 //   printer ticket TEXT...      a printed line (TEXT and CR LF) for the next printer Query
 //   printer absent 0|1          the printer's Info answers "W"
+//   display on|off|get | display size W H | display pixel X Y V | display fill V
+//   display record B0 .. B15 | display clear-records   the graphic display, its draw records
+//   display drop-chunk N | display wrong-count 0|1     the next N screen chunks unanswered;
+//                         every chunk announcing one pixel more than it holds
+//   image on|off | image load|save N FILE | image get|clear N   the display's resource banks
+//   image drop-block N | image echo-other 0|1 | image size-zero N | image length-above N
+//                         the next N block requests unanswered; blocks answered with the next
+//                         number; bank N reported empty; bank N's length word above 256 KiB
 //   transfer busy N | transfer earlyx N | transfer stop N | transfer clear
 //                         the N-th transfer request from now (1: the next; a request to
 //                         Label, Link, Program, Recipe or Printer) is answered "S", or "X",

@@ -3,6 +3,8 @@
 
 #include "sim/sim_clock.h"
 #include "sim/sim_config.h"
+#include "sim/sim_display.h"
+#include "sim/sim_display_images.h"
 #include "sim/sim_encryption.h"
 #include "sim/sim_ethernet.h"
 #include "sim/sim_ext_registers.h"
@@ -42,6 +44,8 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Link_ = Add("link", std::make_unique<SimLink>(TransferFaults_));
     Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
     Config_ = Add("config", std::make_unique<SimConfig>());
+    Display_ = Add("display", std::make_unique<SimDisplay>());
+    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>());
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();

@@ -17,6 +17,8 @@ namespace ryvorn::sim {
 
 class SimClock;
 class SimConfig;
+class SimDisplay;
+class SimDisplayImages;
 class SimEncryption;
 class SimEthernet;
 class SimExtRegisters;
@@ -69,6 +71,8 @@ class SimController {
     SimLink& Link() { return *Link_; }
     SimPrinter& Printer() { return *Printer_; }
     SimConfig& Config() { return *Config_; }
+    SimDisplay& Display() { return *Display_; }
+    SimDisplayImages& DisplayImages() { return *DisplayImages_; }
     SimTransferFaults& TransferFaults() { return TransferFaults_; }
     uint64_t RequestsHandled() const { return Requests_; }
     // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
@@ -111,6 +115,8 @@ class SimController {
     SimLink* Link_ = nullptr;
     SimPrinter* Printer_ = nullptr;
     SimConfig* Config_ = nullptr;
+    SimDisplay* Display_ = nullptr;
+    SimDisplayImages* DisplayImages_ = nullptr;
     std::atomic<uint64_t> Requests_{0};
 };
 

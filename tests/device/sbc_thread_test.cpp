@@ -525,6 +525,7 @@ Table TrueEntries(const TModuleAvailability& t) {
     return entries;
 }
 
+const Bytes DisplayPresence{170, 0}, ImagePresence{72, 0};
 const Bytes WeigherPresence{10, 0}, WeigherInfo{10, 4, 0, 5}, IoInfo{120, 20}, IndicatorInfo{120, 40},
     ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1}, LabelInfo{120, 50}, PrinterInfo{120, 110},
     ConfigAvailability{0xB4, 0};
@@ -534,12 +535,12 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     worker->SetOnBeforeDeviceScan([&](TSbcThread&) { ++before; });
     const auto table = worker->Discover(device);
     EXPECT_EQ(link.Protocol->TakeRequests(),
-              (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo,
-                                  IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead, PrinterInfo,
-                                  ConfigAvailability}));
+              (std::vector<Bytes>{UiInfo, DisplayPresence, InterpreterInfoRequest, LabelInfo, WeigherPresence,
+                                  WeigherInfo, ImagePresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo,
+                                  ClockRead, PrinterInfo, ConfigAvailability}));
     EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avResults, avClock, avPrinter,
-                     avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
+              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage, avResults, avClock,
+                     avPrinter, avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
@@ -548,13 +549,15 @@ TEST_F(WorkerFixture, DiscoveryGivesUpAfterThreePassesAtTheFirstSilentModule) {
     std::optional<TModuleAvailability> after;
     worker->SetOnAfterDeviceScan([&](TSbcThread&, const TModuleAvailability& t) { after = t; });
     const auto table = worker->Discover(device);
-    std::vector<Bytes> pass{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, WeigherInfo,
-                            IoInfo, IndicatorInfo};
+    std::vector<Bytes> pass{UiInfo,        DisplayPresence, InterpreterInfoRequest,
+                            LabelInfo,     WeigherPresence, WeigherInfo,
+                            ImagePresence, IoInfo,          IndicatorInfo};
     std::vector<Bytes> expected;
     for (int i = 0; i < 3; ++i) expected.insert(expected.end(), pass.begin(), pass.end());
     EXPECT_EQ(link.Protocol->TakeRequests(), expected);
     // What the passes found before the silent module stays in the table.
-    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avLabels, avIo}));
+    EXPECT_EQ(TrueEntries(table),
+              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage, avLabels, avIo}));
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, table);
 }
@@ -565,13 +568,13 @@ TEST_F(WorkerFixture, DiscoveryOfAControllerWithoutWeigherOrClockDate) {
     controller.Command({"register", "shortinfo", "1"});
     const auto table = worker->Discover(device);
     // An absent weigher answers its presence request and nothing more is asked.
-    EXPECT_EQ(
-        link.Protocol->TakeRequests(),
-        (std::vector<Bytes>{UiInfo, InterpreterInfoRequest, LabelInfo, WeigherPresence, IoInfo, IndicatorInfo,
-                            ExtRegInfo, ResultInfo, ClockRead, PrinterInfo, ConfigAvailability}));
+    EXPECT_EQ(link.Protocol->TakeRequests(),
+              (std::vector<Bytes>{UiInfo, DisplayPresence, InterpreterInfoRequest, LabelInfo, WeigherPresence,
+                                  ImagePresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead,
+                                  PrinterInfo, ConfigAvailability}));
     EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avInterpreter, avTasks, avResults, avPrinter, avPrinterFirst, avLabels,
-                     avConfig, avIo, avIndicators, avExtRegisters}));
+              (Table{avFrontPanel, avInterpreter, avTasks, avDisplayImage, avResults, avPrinter,
+                     avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
 }
 
 TEST_F(WorkerFixture, TheMainWindowsDiscoveryRunsOnTheWorkerAndReportsOnTheMainThread) {

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ryvorn {
+
+// A display resource that cannot be read or written; the message is the one shown to the user.
+class EKDResException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A record that does not carry the id its place in the file calls for.
+class EKDResWrongIdException : public EKDResException {
+  public:
+    EKDResWrongIdException(int expected, int read);
+};
+
+// The stream every resource file goes through: the whole file in memory with a position.
+// Numbers are little-endian. Reads go through the bounds-checked byte reader and throw
+// EKDResException when the file ends before the record does; writes overwrite in place
+// and grow the file at its end.
+class TKestDisplayResFileStream {
+  public:
+    TKestDisplayResFileStream() = default;
+    explicit TKestDisplayResFileStream(std::vector<uint8_t> bytes) : Data_(std::move(bytes)) {}
+
+    size_t Position() const { return Position_; }
+    size_t Size() const { return Data_.size(); }
+    // Seeking beyond the end is allowed for writing; a read there fails.
+    void Seek(size_t position) { Position_ = position; }
+    const std::vector<uint8_t>& Bytes() const { return Data_; }
+    std::vector<uint8_t> TakeBytes() { return std::move(Data_); }
+
+    uint8_t ReadU8();
+    uint16_t ReadU16();
+    uint32_t ReadU32();
+    std::vector<uint8_t> ReadBytes(size_t count);
+    uint8_t PeekU8(size_t position) const;
+
+    void WriteU8(uint8_t value);
+    void WriteU16(uint16_t value);
+    void WriteU32(uint32_t value);
+    void WriteBytes(std::span<const uint8_t> bytes);
+
+  private:
+    std::span<const uint8_t> Take(size_t count);
+
+    std::vector<uint8_t> Data_;
+    size_t Position_ = 0;
+};
+
+}  // namespace ryvorn

@@ -1,0 +1,216 @@
+// SPDX-License-Identifier: MIT
+// "display resource info|check|compile|add-picture": display resource files on disk.
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "builder/crc_calc.h"
+#include "builder/kb_resource.h"
+#include "builder/resource_check.h"
+#include "cli/cli_context.h"
+#include "cli/commands.h"
+#include "cli/field_output.h"
+#include "cli/png_file.h"
+#include "link/atomic_file.h"
+
+namespace ryvorn::cli {
+
+namespace {
+
+std::string Hex8(uint32_t value) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", value);
+    return text;
+}
+
+std::string Num(size_t value) { return std::to_string(value); }
+
+bool ReadFile(CliContext& ctx, const std::string& what, const std::string& name,
+              std::vector<uint8_t>& bytes) {
+    try {
+        const std::string text = ReadWholeFile(name);
+        bytes.assign(text.begin(), text.end());
+        return true;
+    } catch (const std::exception& e) {
+        ctx.Fail(what + ": " + e.what());
+        return false;
+    }
+}
+
+std::vector<uint8_t> BodyOf(const std::vector<uint8_t>& file) {
+    if (!TKDResource::HasCompiledHeader(file)) return file;
+    return {file.begin() + TKDResource::CompiledHeaderSize, file.end()};
+}
+
+void PrintInfo(const TResourceInfo& info, bool json) {
+    std::vector<std::string> sections, items;
+    for (const auto& s : info.Sections)
+        sections.push_back(JsonObject({{"Name", "name", s.Name},
+                                       {"Offset", "offset", Num(s.Offset), Num(s.Offset)},
+                                       {"Count", "count", Num(s.Count), Num(s.Count)}}));
+    for (const auto& it : info.Items) {
+        std::vector<OutputField> f = {{"Section", "section", it.Section},
+                                      {"Index", "index", Num(static_cast<size_t>(it.Index)), Num(static_cast<size_t>(it.Index))},
+                                      {"Offset", "offset", Num(it.Offset), Num(it.Offset)},
+                                      {"Id", "id", Num(it.Id), Num(it.Id)},
+                                      {"Param", "param", Num(it.Param), Num(it.Param)},
+                                      {"Value", "value", Num(it.Value), Num(it.Value)}};
+        if (it.HasSize) {
+            f.push_back({"Width", "width", Num(it.Width), Num(it.Width)});
+            f.push_back({"Height", "height", Num(it.Height), Num(it.Height)});
+        }
+        if (it.IsPlaceHolder) {
+            f.push_back({"Palette", "palette", Num(it.Palette), Num(it.Palette)});
+            f.push_back({"Bitmap", "bitmap", Num(it.Bitmap), Num(it.Bitmap)});
+        }
+        items.push_back(JsonObject(f));
+    }
+    const std::vector<OutputField> head = {{"Form", "form", info.Compiled ? "compiled" : "body"},
+                                           {"Length", "length", Num(info.Length), Num(info.Length)},
+                                           {"Body length", "body_length", Num(info.BodyLength), Num(info.BodyLength)},
+                                           {"Checksum", "checksum", Hex8(info.Checksum)}};
+    if (json) {
+        std::vector<OutputField> all = head;
+        all.push_back({"Sections", "sections", "", JsonArray(sections)});
+        all.push_back({"Items", "items", "", JsonArray(items)});
+        PrintFields(all, true);
+        return;
+    }
+    PrintFields(head, false);
+    for (const auto& s : info.Sections)
+        std::printf("%-9s at %6u: %u item(s)\n", s.Name.c_str(), s.Offset, s.Count);
+    for (const auto& it : info.Items) {
+        std::printf("  %s %d at %u: id %u param %u value %u", it.Section.c_str(), it.Index, it.Offset, it.Id,
+                    it.Param, it.Value);
+        if (it.HasSize) std::printf(", %u x %u", it.Width, it.Height);
+        if (it.IsPlaceHolder) std::printf(", palette 0x%04X bitmap 0x%04X", it.Palette, it.Bitmap);
+        std::printf("\n");
+    }
+}
+
+}  // namespace
+
+void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
+    auto file = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    auto* info = resource.add_subcommand("info", "The sections and items of a display resource file");
+    info->add_option("FILE", *file, "A resource body or compiled file")->required();
+    info->add_flag("--json", *json, "Print JSON");
+    info->callback([&ctx, file, json] {
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(ctx, "display resource info", *file, bytes)) return;
+        try {
+            PrintInfo(InspectResource(bytes), *json);
+        } catch (const std::exception& e) {
+            ctx.Fail("display resource info: " + *file + ": " + e.what());
+        }
+    });
+
+    auto checkFile = std::make_shared<std::string>();
+    auto* check = resource.add_subcommand("check", "Check a display resource file against its layout");
+    check->add_option("FILE", *checkFile, "A resource body or compiled file")->required();
+    check->footer(
+        "Prints \"ok\" when the file keeps every rule, else one line per broken rule (exit status 1).");
+    check->callback([&ctx, checkFile] {
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(ctx, "display resource check", *checkFile, bytes)) return;
+        const std::vector<std::string> broken = CheckResource(bytes);
+        if (broken.empty()) {
+            std::printf("ok\n");
+            return;
+        }
+        for (const std::string& line : broken) std::printf("%s\n", line.c_str());
+        ctx.Fail("display resource check: " + *checkFile + ": " + Num(broken.size()) + " broken rule(s)");
+    });
+
+    auto in = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    auto limit = std::make_shared<unsigned>(256);
+    auto* compile =
+        resource.add_subcommand("compile", "Write the compiled (downloadable) form of a resource");
+    compile->add_option("FILE", *in, "A resource body or compiled file")->required();
+    compile->add_option("OUT", *out, "The compiled file to write")->required();
+    compile->add_option("--limit", *limit, "Size limit in KB (the model's: 128 KEST I, else 256)")
+        ->default_val(256)
+        ->check(CLI::Range(1, 16384));
+    compile->footer(
+        "A resource whose body and 16-byte header reach the limit is refused and nothing is written.");
+    compile->callback([&ctx, in, out, limit] {
+        std::vector<uint8_t> bytes;
+        if (!ReadFile(ctx, "display resource compile", *in, bytes)) return;
+        const std::vector<std::string> broken = CheckResource(bytes);
+        if (!broken.empty()) return ctx.Fail("display resource compile: " + *in + ": " + broken.front());
+        const std::vector<uint8_t> body = BodyOf(bytes);
+        const double kb = static_cast<double>(body.size() + TKDResource::CompiledHeaderSize) / 1024.0;
+        if (body.size() + TKDResource::CompiledHeaderSize >= size_t{*limit} * 1024) {
+            char text[200];
+            std::snprintf(
+                text, sizeof text,
+                "Compiled resource is to large!,current size is %.3f KByte, while a maximum of %u KByte is "
+                "allowed.",
+                kb, *limit);
+            return ctx.Fail(std::string("display resource compile: ") + text);
+        }
+        const std::vector<uint8_t> compiled = TKDResource::CompiledFile(body);
+        try {
+            WriteFileAtomically(*out, std::string(compiled.begin(), compiled.end()));
+        } catch (const std::exception& e) {
+            return ctx.Fail(std::string("display resource compile: ") + e.what());
+        }
+        std::printf("%s: %zu bytes, checksum %s\n", out->c_str(), compiled.size(),
+                    Hex8(TCrcCalc::Of(body)).c_str());
+    });
+
+    auto target = std::make_shared<std::string>();
+    auto image = std::make_shared<std::string>();
+    auto bank = std::make_shared<int>(1);
+    auto* add = resource.add_subcommand("add-picture", "Convert a PNG picture into a bitmap of a resource");
+    add->add_option("FILE", *target, "The resource body to add to (created when missing)")->required();
+    add->add_option("IMAGE.png", *image, "The picture; its top-left pixel's colour is transparent")
+        ->required();
+    add->add_option("--bank", *bank, "The bank the resource is (0-3) for the printed reference")
+        ->default_val(1)
+        ->check(CLI::Range(0, 3));
+    add->footer(
+        "The same picture added again gives the bitmap already there. A compiled file is saved as its body.");
+    add->callback([&ctx, target, image, bank] {
+        std::string error;
+        const std::optional<TTrueColourPicture> picture = ReadPng(*image, error);
+        if (!picture) return ctx.Fail("display resource add-picture: " + error);
+        auto res = TKBResource::Empty(*target, static_cast<uint32_t>(*bank) << 14);
+        std::vector<uint8_t> bytes;
+        std::error_code exists;
+        if (std::filesystem::exists(*target, exists)) {
+            if (!ReadFile(ctx, "display resource add-picture", *target, bytes)) return;
+            try {
+                TKestDisplayResFileStream stream(BodyOf(bytes));
+                res->ReadAllSections(stream);
+            } catch (const std::exception& e) {
+                return ctx.Fail("display resource add-picture: " + *target + ": " + e.what());
+            }
+        }
+        TKDResBmp* item = nullptr;
+        const int before = res->Bitmaps().Count();
+        try {
+            item = res->AddPicture(*picture);
+        } catch (const std::exception& e) {
+            return ctx.Fail("display resource add-picture: " + *image + ": " + e.what());
+        }
+        std::string saveError;
+        SetResourceMessageHandler([&](const std::string& m) { saveError = m; });
+        const bool saved = res->Save();
+        SetResourceMessageHandler(nullptr);
+        if (!saved) return ctx.Fail("display resource add-picture: " + saveError);
+        const bool holder = item->Kind() == TKDResItemKind::PlaceHolder;
+        const unsigned depth =
+            holder ? static_cast<TKDResBmpPlaceHolder*>(item)->Bitmap()->BitsPerPixel : item->BitsPerPixel;
+        std::printf("%s 0x%04X: %u x %u at %u bit(s) per pixel%s\n", holder ? "placeholder" : "bitmap",
+                    item->Reference(), item->GetWidth(), item->GetHeight(), depth,
+                    res->Bitmaps().Count() == before ? " (already there)" : "");
+    });
+}
+
+}  // namespace ryvorn::cli
