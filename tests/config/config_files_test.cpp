@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "config/config_format.h"
 #include "link/atomic_file.h"
@@ -59,7 +58,11 @@ TEST(ConfigXml, RoundTripKeepsEverythingAndIgnoresPaths) {
     static_cast<TConfigNodePropertyValue&>(*tree.FindProperty("Scale.Name")).SetText("\xb5-meter");
     std::string xml = tree.SaveToXmlText();
     // Paths are not read: a file with wrong ones loads the same tree.
-    const std::string moved = std::regex_replace(xml, std::regex("path=\"[^\"]*\""), "path=\"elsewhere\"");
+    std::string moved = xml;
+    for (size_t at = moved.find("path=\""); at != std::string::npos; at = moved.find("path=\"", at + 1)) {
+        const size_t end = moved.find('"', at + 6);
+        moved.replace(at + 6, end - at - 6, "elsewhere");
+    }
     TConfigTree loaded;
     loaded.LoadFromXmlText(moved, "c.xml");
     EXPECT_EQ(loaded.SaveToXmlText(), xml);
