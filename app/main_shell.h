@@ -26,6 +26,7 @@
 #include "app/shell_texts.h"
 #include "device/module_availability.h"
 #include "device/module_slots.h"
+#include "views/query_pager.h"
 
 namespace ryvorn {
 
@@ -147,6 +148,10 @@ class TMainShell {
     bool LinkOpen() const;
     bool ScanInProgress() const { return ScanInProgress_; }
     int Countdown() const { return Countdown_; }
+    // The task the last Interpreter Query answered for, 255 when it answered for every task;
+    // the registers page reads it in its refresh.
+    uint8_t QueriedTask() const { return SingleTaskQuery_ ? QueriedTask_ : AllTasks; }
+    static constexpr uint8_t AllTasks = 255;
 
   private:
     // Created and not closed: events posted before a close may still arrive after it.
@@ -228,8 +233,8 @@ class TMainShell {
     bool ShutDown_ = false;
 
     // The worker's own bookkeeping of the paged queries.
-    uint16_t IndicatorFirst_ = 0;
-    uint16_t ExtRegisterFirst_ = 0;
+    TBlockPager IndicatorPager_;
+    TBlockPager ExtRegisterPager_;
     uint8_t InformationTask_ = 0;
     uint8_t QueriedTask_ = 0;
     bool SingleTaskQuery_ = false;

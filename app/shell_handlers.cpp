@@ -18,23 +18,11 @@
 #include "device/modules/recipe_module.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
+#include "views/query_pager.h"
 
 namespace ryvorn {
 
 namespace {
-
-// The Indicator and Extended Registers pages read 50 entries a query.
-constexpr uint16_t QueryPage = 50;
-
-uint16_t PageSize(uint32_t count, uint16_t first) {
-    return static_cast<uint16_t>(std::min<uint32_t>(QueryPage, count > first ? count - first : 0));
-}
-
-// The next page of a paged query: 50 on, back to 0 after the end.
-uint16_t NextPage(uint32_t count, uint16_t first) {
-    const uint32_t next = static_cast<uint32_t>(first) + QueryPage;
-    return next >= count ? 0 : static_cast<uint16_t>(next);
-}
 
 bool Ok(const TOxModule& module) { return module.Status() == TOxModuleStatus::Ok; }
 
@@ -161,10 +149,8 @@ void TMainShell::OnIo(TOxModule& module, uint8_t function) {
 void TMainShell::OnIndicator(TOxModule& module, uint8_t function) {
     auto& indicator = static_cast<TOxSbcIndicatorModule&>(module);
     if (ReportFailure(TModuleSlot::Indicator, module, function)) return;
-    const uint32_t count = indicator.Count();
     if (function == ofInfo) {
-        IndicatorFirst_ = 0;
-        const TBlockRange block{0, PageSize(count, 0)};
+        const TBlockRange block = IndicatorPager_.Reset(indicator.Count());
         indicator.SetQueryBlocks({&block, 1});
         ToPage(TModuleSlot::Indicator, function, true);
         if (indicator.InfoRequest) {
@@ -173,8 +159,7 @@ void TMainShell::OnIndicator(TOxModule& module, uint8_t function) {
         }
     } else if (function == ofQuery) {
         ToPage(TModuleSlot::Indicator, function, true);
-        IndicatorFirst_ = NextPage(count, IndicatorFirst_);
-        const TBlockRange block{IndicatorFirst_, PageSize(count, IndicatorFirst_)};
+        const TBlockRange block = IndicatorPager_.Next();
         indicator.SetQueryBlocks({&block, 1});
     }
 }
@@ -182,10 +167,8 @@ void TMainShell::OnIndicator(TOxModule& module, uint8_t function) {
 void TMainShell::OnExtRegister(TOxModule& module, uint8_t function) {
     auto& registers = static_cast<TOxSbcExtRegisterModule&>(module);
     if (ReportFailure(TModuleSlot::ExtRegister, module, function)) return;
-    const uint32_t count = registers.Count();
     if (function == ofInfo) {
-        ExtRegisterFirst_ = 0;
-        const TBlockRange block{0, PageSize(count, 0)};
+        const TBlockRange block = ExtRegisterPager_.Reset(registers.Count());
         registers.SetQueryBlocks({&block, 1});
         ToPage(TModuleSlot::ExtRegister, function, true);
         if (registers.InfoRequest) {
@@ -194,8 +177,7 @@ void TMainShell::OnExtRegister(TOxModule& module, uint8_t function) {
         }
     } else if (function == ofQuery) {
         ToPage(TModuleSlot::ExtRegister, function, true);
-        ExtRegisterFirst_ = NextPage(count, ExtRegisterFirst_);
-        const TBlockRange block{ExtRegisterFirst_, PageSize(count, ExtRegisterFirst_)};
+        const TBlockRange block = ExtRegisterPager_.Next();
         registers.SetQueryBlocks({&block, 1});
     } else if (function == ofWrite) {
         registers.SetRequest = false;
@@ -247,6 +229,15 @@ void TMainShell::OnInterpreter(TOxModule& module, uint8_t function) {
                 interpreter.SetQueryFlags(TOxSbcInterpreterModule::AllQueryFlags);
                 if (raised) interpreter.QueryRequest = true;
             } else if (tag == ptControl) {
+                // The task rows take every task's program and recipe selection: one
+                // QuerySelect per task, from the first. They share the selected task with
+                // Select, so a Select still to be sent goes first; its success asks for the
+                // Info again. The page holds its own Selects back while the reading runs.
+                if (!interpreter.SelectRequest) {
+                    AnsweredSelects_ = 0;
+                    interpreter.SetSelectedTask(0);
+                    interpreter.QuerySelectRequest = true;
+                }
                 ToPage(TModuleSlot::Interpreter, function, true);
                 if (raised) interpreter.InformationRequest = true;
             }
@@ -273,7 +264,10 @@ void TMainShell::OnInterpreter(TOxModule& module, uint8_t function) {
         case ofQuerySelect:
             if (++AnsweredSelects_ >= tasks) {
                 AnsweredSelects_ = 0;
+                interpreter.QuerySelectRequest = false;
                 ToPage(TModuleSlot::Interpreter, function, true);
+            } else {
+                interpreter.SetSelectedTask(static_cast<uint8_t>(AnsweredSelects_));
             }
             break;
         default: break;

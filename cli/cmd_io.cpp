@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/module_report.h"
+#include "cli/name_files.h"
 #include "device/sbc_device.h"
 
 namespace ryvorn::cli {
@@ -19,6 +20,7 @@ struct IoOptions {
     bool Json = false;
     std::vector<uint16_t> Set;
     std::vector<uint16_t> Reset;
+    std::string Names;
 };
 
 struct IoKind {
@@ -71,6 +73,32 @@ std::string Ranges(const TIoData& d) {
     return text;
 }
 
+// With --names: a line per named I/O of the controller, "Input 5 (Door closed): 1".
+void AddNamedStates(const TIoData& d, const IoOptions& o, std::vector<OutputField>& fields) {
+    if (o.Names.empty()) return;
+    TIoLabels names;
+    LoadNames(o.Names, names);
+    std::vector<std::string> items;
+    for (const auto& entry : names.Entries()) {
+        if (entry.Item < 0 || entry.Item > 0xFFFF || !IsIoNumber(d, static_cast<uint16_t>(entry.Item)))
+            continue;
+        const auto number = static_cast<uint16_t>(entry.Item);
+        const auto state = d.State(number);
+        const std::string text = !state ? "?" : *state ? "1" : "0";
+        std::string kind;
+        for (const IoKind& k : Kinds(d))
+            if (kind.empty() && number > k.First && number <= k.First + k.Size) kind = k.Name;
+        if (o.Json) {
+            items.push_back(JsonObject({{"", "number", "", std::to_string(number)},
+                                        {"", "name", entry.Name},
+                                        {"", "state", "", state ? text : "null"}}));
+        } else {
+            fields.emplace_back(Named(kind + " " + std::to_string(number), entry.Name), "", text);
+        }
+    }
+    if (o.Json) fields.emplace_back("", "names", "", JsonArray(items));
+}
+
 void RunIo(CliContext& ctx, const IoOptions& o) {
     if (o.Set.size() > TIoBitList::Capacity || o.Reset.size() > TIoBitList::Capacity) {
         return ctx.Fail("io: at most 17 I/O numbers for --set and for --reset", 2);
@@ -107,6 +135,7 @@ void RunIo(CliContext& ctx, const IoOptions& o) {
         fields.emplace_back("First " + k.Key, "first_" + k.Key, first, first);
     }
     for (const IoKind& k : Kinds(d)) AddStates(d, k, o.Json, fields);
+    AddNamedStates(d, o, fields);
     PrintFields(fields, o.Json);
 }
 
@@ -124,10 +153,12 @@ void AddIoCommand(CLI::App& app, CliContext& ctx) {
         "I/O numbers run from the first number + 1 to the first number + the size of their kind.\n"
         "--set and --reset switch I/O by number before the read (up to 17 numbers each, given\n"
         "repeatedly or separated by commas); a number outside the three ranges is refused.\n"
+        "--names DIR adds a line per I/O named in DIR/TR-1.QIO: \"Input 5 (Door closed): 1\".\n"
         "Example: ryvorn-cli --udp 192.168.0.100 io --set 40 --reset 41,42");
     io->add_flag("--json", o->Json, "Print the fields as one JSON object (states as arrays of 0 and 1)");
     io->add_option("--set", o->Set, "Switch on these I/O numbers")->delimiter(',');
     io->add_option("--reset", o->Reset, "Switch off these I/O numbers")->delimiter(',');
+    AddNamesOption(*io, o->Names);
     io->callback([&ctx, o] { RunIo(ctx, *o); });
 }
 

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/module_report.h"
+#include "cli/name_files.h"
 #include "cli/query_pages.h"
 #include "device/modules/ext_register_text.h"
 #include "device/sbc_device.h"
@@ -26,6 +27,7 @@ namespace {
 struct RegistersOptions {
     bool Json = false;
     std::vector<std::string> Writes;  // N=VALUE
+    std::string Names;
 };
 
 // The 32 bits to write for the text: a float register takes a number with or without a
@@ -115,6 +117,8 @@ void RunRegisters(CliContext& ctx, const RegistersOptions& o) {
     std::vector<int32_t> values;
     if (!ReadEveryEntry(ctx, "registers", ext, info.Count, values)) return;
 
+    TExtRegLabels names;
+    LoadNames(o.Names, names);
     const bool floats = info.FirstFloat != 0;
     std::vector<OutputField> fields{
         {"Registers", "count", std::to_string(info.Count), std::to_string(info.Count)},
@@ -132,9 +136,13 @@ void RunRegisters(CliContext& ctx, const RegistersOptions& o) {
             std::vector<OutputField> item{{"", "number", "", std::to_string(number)},
                                           {"", "value", "", finite ? text : "null"}};
             if (isFloat) item.emplace_back("", "bits", "", std::to_string(values[i]));
+            const std::string name = names.NameOf(number + TExtRegLabels::ItemOffset);
+            if (!name.empty()) item.emplace_back("", "name", name);
             items.push_back(JsonObject(item));
         } else {
-            fields.emplace_back("Register " + std::to_string(number), "", text);
+            fields.emplace_back(
+                Named("Register " + std::to_string(number), names.NameOf(number + TExtRegLabels::ItemOffset)),
+                "", text);
         }
     }
     if (o.Json) fields.emplace_back("", "registers", "", JsonArray(items));
@@ -154,9 +162,11 @@ void AddRegistersCommand(CLI::App& app, CliContext& ctx) {
         "  Register 101: 50.5           a float register, 7 significant digits\n"
         "--write N=VALUE (repeatable) writes register N first: a number such as 2.5 for a float\n"
         "register, an integer for any other. In JSON a float register also gives its 32 bits.\n"
+        "--names DIR shows the names of DIR/TR-1.QER beside the numbers: \"Register 5 (Speed): 77\".\n"
         "Example: ryvorn-cli --udp 192.168.0.100 registers --write 5=77 --write 105=2.5");
     registers->add_flag("--json", o->Json, "Print one JSON object with an array of the registers");
     registers->add_option("--write", o->Writes, "Write register N (from 1) with VALUE first, as N=VALUE");
+    AddNamesOption(*registers, o->Names);
     registers->callback([&ctx, o] { RunRegisters(ctx, *o); });
 }
 

@@ -25,9 +25,11 @@ namespace ryvorn::sim {
 //   result TAG VALUE [FORMAT [UNIT]] | result pending   store a result; the pending slots
 //   clock get | clock set YYYY-MM-DD HH:MM:SS | clock broken 0|1
 //   weigher present 0|1 | weigher value BIT VALUE | weigher saves | weigher last
-//   interpreter tasks N (0..16; a full task query of more than 7 is refused)
+//   interpreter tasks N (0..16; a full task query of more than 8 is refused)
 //   interpreter short 0|1 (6-byte Info: the tool reads version 256)
 //   interpreter register TASK REG VALUE | interpreter get TASK   (tasks and registers from 0)
+//   interpreter alarm TASK KIND CODE   (the alarm the information record reports)
+//   interpreter status TASK WORD       (bit 1 running, bit 2 wait request, bit 5 waiting)
 //   program get N         the working program N: "lines K", then a line per step
 //                         "STEP INSTRUCTION COUNT A B P0 P1 ..."
 //   program flash N SECOND   the same for flash slot (N, SECOND) | program clear N

@@ -72,8 +72,8 @@ std::optional<Bytes> SimInterpreter::Query(std::span<const uint8_t> r) {
         if (flags & 0x04)
             for (size_t i = 0; i < 3; ++i) w.U32BE(task.Values[i]);
         if (flags & 0x08) w.U32BE(task.Values[3]);
-        if (flags & 0x10) w.U32BE(task.Extra[0]);
-        if (flags & 0x20) w.U32BE(task.Extra[1]);
+        // The extra values travel only with the query of one task: the query of all tasks
+        // names them in its flags but carries none.
     }
     if (out.size() > MaxReply) return Bytes{'X'};
     return out;
@@ -130,24 +130,54 @@ std::optional<Bytes> SimInterpreter::TaskCommand(std::span<const uint8_t> r) {
     for (size_t t = 0; t < 16; ++t) {
         if (!(mask & (1u << t))) continue;
         const uint16_t word = in.U16BE();
-        if (t < Tasks.size()) Tasks[t].CommandWord = word;
+        if (t < Tasks.size()) {
+            Tasks[t].CommandWord = word;
+            Obey(Tasks[t], word);
+        }
         w.U16BE(word);
     }
     return out;
 }
 
-std::optional<Bytes> SimInterpreter::Information(std::span<const uint8_t> r) const {
+void SimInterpreter::Obey(Task& task, uint16_t word) {
+    switch (word) {
+        case 1:
+            task.Status = static_cast<uint16_t>((task.Status | RunningBit) & ~(WaitRequestBit | WaitingBit));
+            break;
+        case 2: task.Status &= static_cast<uint16_t>(~(RunningBit | WaitRequestBit | WaitingBit)); break;
+        case 3:
+            if (task.Status & RunningBit) task.Status |= WaitRequestBit;
+            break;
+        default: break;
+    }
+}
+
+// The information record of one task: its status word; its alarm (kind in the top 4 bits,
+// code in the low 12); its step; the module number of that step; then the target, actual
+// and message texts. A running task moves on a step per read; a wait request becomes
+// waiting at the next read.
+std::optional<Bytes> SimInterpreter::Information(std::span<const uint8_t> r) {
     if (r.size() < 4) return Bytes{'X'};
     const uint8_t index = r[3];
+    if (index >= Tasks.size()) return Bytes{'X'};
+    Task& task = Tasks[index];
+    if (task.Status & WaitRequestBit) {
+        task.Status = static_cast<uint16_t>((task.Status & ~WaitRequestBit) | WaitingBit);
+    } else if ((task.Status & RunningBit) && !(task.Status & WaitingBit)) {
+        task.Step = static_cast<uint16_t>((task.Step + 1) % 20);
+    }
+    // Steps 0..19 run the modules 1..20 of the definition table.
+    const uint16_t module = static_cast<uint16_t>(task.Step + 1);
     Bytes out = Echo(r, 2);
     TByteWriter w(out);
     w.U16BE(0);
-    // The second value holds a 4-bit part (top) and a 12-bit part.
-    for (uint16_t v : {uint16_t(index), uint16_t(0x1000 | (100 + index)), uint16_t(200), uint16_t(300)})
+    for (uint16_t v :
+         {task.Status, static_cast<uint16_t>((task.AlarmKind & 0x0F) << 12 | (task.AlarmCode & 0x0FFF)),
+          task.Step, module}) {
         w.U16BE(v);
-    const std::string n = std::to_string(index);
-    for (const std::string& text :
-         {"Info " + n, "Version " + std::to_string(ModuleVersion), std::string("Sim")})
+    }
+    const std::string step = std::to_string(task.Step);
+    for (const std::string& text : {"Target " + step, "Actual " + step, "Step " + step})
         w.FixedString(text, InformationTextLength);
     return out;
 }
@@ -161,12 +191,13 @@ std::string SimInterpreter::Describe(size_t t) const {
     s += " extra " + std::to_string(task.Extra[0]) + " " + std::to_string(task.Extra[1]);
     s += " program " + std::to_string(task.ProgramSelection) + " recipe " +
          std::to_string(task.RecipeSelection);
-    return s + " command " + std::to_string(task.CommandWord);
+    return s + " command " + std::to_string(task.CommandWord) + " step " + std::to_string(task.Step) +
+           " alarm " + std::to_string(task.AlarmKind) + " " + std::to_string(task.AlarmCode);
 }
 
 std::optional<std::string> SimInterpreter::Command(const Words& w) {
     // interpreter tasks N | interpreter short 0|1 | interpreter register TASK REG VALUE |
-    // interpreter get TASK
+    // interpreter get TASK | interpreter alarm TASK KIND CODE | interpreter status TASK WORD
     if (w.empty() || w[0] != "interpreter") return std::nullopt;
     int64_t a = 0, b = 0, c = 0;
     if (w.size() == 3 && w[1] == "tasks" && ParseNumber(w[2], a) && a >= 0 &&
@@ -186,8 +217,20 @@ std::optional<std::string> SimInterpreter::Command(const Words& w) {
     }
     if (w.size() == 3 && w[1] == "get" && ParseNumber(w[2], a) && isTask(a))
         return Describe(static_cast<size_t>(a));
+    if (w.size() == 5 && w[1] == "alarm" && ParseNumber(w[2], a) && ParseNumber(w[3], b) &&
+        ParseNumber(w[4], c) && isTask(a) && b >= 0 && b <= 15 && c >= 0 && c <= 0x0FFF) {
+        Tasks[static_cast<size_t>(a)].AlarmKind = static_cast<uint8_t>(b);
+        Tasks[static_cast<size_t>(a)].AlarmCode = static_cast<uint16_t>(c);
+        return "ok";
+    }
+    if (w.size() == 4 && w[1] == "status" && ParseNumber(w[2], a) && ParseNumber(w[3], b) && isTask(a) &&
+        b >= 0 && b <= 0xFFFF) {
+        Tasks[static_cast<size_t>(a)].Status = static_cast<uint16_t>(b);
+        return "ok";
+    }
     return "error: usage: interpreter tasks N (0.." + std::to_string(MaxTasks) +
-           ") | interpreter short 0|1 | interpreter register TASK REG VALUE | interpreter get TASK";
+           ") | interpreter short 0|1 | interpreter register TASK REG VALUE | interpreter get TASK | "
+           "interpreter alarm TASK KIND CODE | interpreter status TASK WORD";
 }
 
 }  // namespace ryvorn::sim

@@ -15,7 +15,7 @@ class SimInterpreter : public SimModule {
   public:
     static constexpr size_t RegisterCount = 10;
     // As many tasks as the tool addresses; a query of more fields than fit one reply
-    // (every field of more than 7 tasks) is refused.
+    // (every field of more than 8 tasks) is refused.
     static constexpr size_t MaxTasks = 16;
 
     struct Task {
@@ -25,7 +25,16 @@ class SimInterpreter : public SimModule {
         std::array<uint32_t, 2> Extra{};
         uint8_t ProgramSelection = 0, RecipeSelection = 0;
         uint16_t CommandWord = 0;
+        // What the information record reports besides the status.
+        uint8_t AlarmKind = 0;
+        uint16_t AlarmCode = 0;
+        uint16_t Step = 0;
     };
+
+    // The status bits the commands move.
+    static constexpr uint16_t RunningBit = 1u << 1;
+    static constexpr uint16_t WaitRequestBit = 1u << 2;
+    static constexpr uint16_t WaitingBit = 1u << 5;
 
     SimInterpreter();
     bool Accepts(std::span<const uint8_t> r) const override { return IsFunction(r, 70, 77); }
@@ -49,8 +58,10 @@ class SimInterpreter : public SimModule {
     std::optional<Bytes> Select(std::span<const uint8_t> r);
     std::optional<Bytes> QuerySelect(std::span<const uint8_t> r) const;
     std::optional<Bytes> TaskCommand(std::span<const uint8_t> r);
-    std::optional<Bytes> Information(std::span<const uint8_t> r) const;
+    std::optional<Bytes> Information(std::span<const uint8_t> r);
     std::string Describe(size_t task) const;
+    // A command word takes effect: 1 start (or go on after a wait), 2 stop, 3 wait.
+    void Obey(Task& task, uint16_t word);
 };
 
 }  // namespace ryvorn::sim

@@ -290,7 +290,19 @@ bool TfrmMainExt::HasPage(int tag) const { return PageOfTag_.count(tag) != 0; }
 
 void TfrmMainExt::SetPageVisible(int tag, bool visible) {
     const int index = IndexOf(tag);
-    if (index >= 0) Pages_->setTabVisible(index, visible);
+    if (index < 0) return;
+    {
+        // Hiding the shown tab moves the page control to another tab. The logic hears of
+        // that move from the event loop once the window is up, never in the middle of its
+        // own start-up (which hides every tab, and would otherwise land on a page such as
+        // "Results" that asks a question before the window exists).
+        const QSignalBlocker quiet(Pages_);
+        Pages_->setTabVisible(index, visible);
+    }
+    if (Shown_ && TagAt(Pages_->currentIndex()) != CurrentTag_) {
+        QMetaObject::invokeMethod(
+            this, [this] { OnTabChanged(Pages_->currentIndex()); }, Qt::QueuedConnection);
+    }
 }
 
 int TfrmMainExt::ActivePageTag() const { return CurrentTag_; }

@@ -48,6 +48,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     // A page of the page control with its tag, and the view it shows (registered with the
     // view mediator). Before Start.
     void AddPage(int tag, const QString& caption, QWidget* page, TSbcDataView* view);
+    // A further view of a page that shows more than one (registered after the views so far).
+    void AddView(TSbcDataView* view) { Views_.push_back(view); }
     // Lines for the report memo from before the window existed (the settings'); Start
     // reports them.
     void AddStartupMessages(const std::vector<std::string>& messages);

@@ -18,6 +18,7 @@
 #include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/main_window.h"
+#include "app/ui/monitoring_pages.h"
 #include "app/ui/simulated_controller.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
@@ -146,6 +147,7 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     };
     window.AddStartupMessages(messages);
+    AddMonitoringPages(window);
     // The simulated controller is on UDP: an adapter plugged in must not switch the layer.
     if (parser.isSet(simulate)) window.Shell().SetUsbLookup([] { return std::vector<int>{}; });
     window.Start(projectDirectory);

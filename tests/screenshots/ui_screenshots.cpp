@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +25,7 @@
 #include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/main_window.h"
+#include "app/ui/monitoring_pages.h"
 #include "app/ui/simulated_controller.h"
 #include "device/catalogue/module_catalogue.h"
 #include "device/ui/ox_search_list.h"
@@ -34,6 +37,9 @@
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
 #include "tests/support/ui/qt_test_setup.h"
+#include "views/ui/control_page.h"
+#include "views/ui/io_page.h"
+#include "views/ui/value_pages.h"
 
 namespace ryvorn {
 
@@ -145,6 +151,94 @@ std::unique_ptr<QWidget> ProgramTransfer() {
     return dialog;
 }
 
+// The main window with its monitoring pages on a simulated controller of its own, showing
+// the page of an action once `ready` holds.
+std::unique_ptr<QWidget> MonitoringWindow(const char* action,
+                                          const std::function<void(TMonitoringPages&)>& prepare,
+                                          const std::function<bool(TMonitoringPages&)>& ready) {
+    static TSimulatedController simulator;
+    static QTemporaryDir home;
+    static TMainConfig config;
+    static TDirectories directories(home.path().toStdString());
+    static TQtMainThreadInvoker invoker;
+    QString error;
+    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
+    config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
+    config.Devices().SetIpAddress(simulator.Host().toStdString());
+    config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
+    directories.CreateStandardDirectories(config);
+    auto window = std::make_unique<TfrmMainExt>(config, directories, invoker);
+    // Nobody answers questions here: the results page's upload question gets a yes.
+    window->SetMessageHook([](TMainWindowHost::TDialogKind, const std::string&, unsigned buttons) {
+        return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
+    });
+    static TMonitoringPages pages;
+    pages = AddMonitoringPages(*window);
+    window->resize(1000, 640);
+    window->Start("");
+    window->show();
+    if (!QTest::qWaitFor([&] { return window->Shell().PageAction(action); }, 30000))
+        std::fprintf(stderr, "ui_screenshots: the page of %s never came\n", action);
+    prepare(pages);
+    if (!QTest::qWaitFor([&] { return ready(pages); }, 30000))
+        std::fprintf(stderr, "ui_screenshots: the page of %s never filled\n", action);
+    QTest::qWait(500);
+    return window;
+}
+
+std::unique_ptr<QWidget> IoPage() {
+    return MonitoringWindow(
+        "I/0",
+        [](TMonitoringPages& pages) {
+            TfraIo& io = *pages.Io;
+            io.ExpandedButton()->click();
+            for (auto [number, name] : {std::pair{1, "Door closed"},
+                                        {3, "Level high"},
+                                        {17, "Pump"},
+                                        {18, "Valve A"},
+                                        {33, "Mix request"},
+                                        {37, "Batch active"}})
+                io.Names().SetName(number, name);
+            io.SetMode(TfraIo::Collapsed);
+            io.SetMode(TfraIo::Expanded);
+        },
+        [](TMonitoringPages& pages) {
+            QTableWidget* markers = pages.Io->Grid(TIoKind::Markers);
+            return markers->rowCount() > 4 && markers->item(4, 1) &&
+                   markers->item(4, 1)->data(TfraIo::StateRole).toBool();
+        });
+}
+
+std::unique_ptr<QWidget> TaskPage() {
+    return MonitoringWindow(
+        "Control", [](TMonitoringPages&) {},
+        [](TMonitoringPages& pages) {
+            TfraControl& control = *pages.Control;
+            if (control.Tasks().Count() < 4) return false;
+            if (!control.Tasks().Row(1).Running()) {
+                control.SelectRow(1);
+                control.SendCommand(TTaskCommand::Start);
+                return false;
+            }
+            if (control.Tasks().Row(1).Step() <= 2) return false;
+            // Unselected, the row shows its flags' colours.
+            control.List()->clearSelection();
+            return true;
+        });
+}
+
+std::unique_ptr<QWidget> IndicatorPage() {
+    return MonitoringWindow(
+        "Indi&cator && Registers", [](TMonitoringPages&) {},
+        [](TMonitoringPages& pages) {
+            QTableWidget* indicators = pages.Indicators->Grid();
+            QTableWidget* registers = pages.ExtRegisters->Grid();
+            return indicators->rowCount() > 0 && indicators->item(0, 1) &&
+                   !indicators->item(0, 1)->text().isEmpty() && registers->rowCount() > 0 &&
+                   registers->item(0, 1) && !registers->item(0, 1)->text().isEmpty();
+        });
+}
+
 }  // namespace
 
 QPixmap WithTitleBar(const QPixmap& window, const QString& title) {
@@ -171,6 +265,9 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"search-list", SearchList},
         {"main-window", MainWindow},
         {"program-transfer", ProgramTransfer},
+        {"io-page", IoPage},
+        {"task-page", TaskPage},
+        {"indicator-page", IndicatorPage},
     };
     return windows;
 }
@@ -200,7 +297,9 @@ int main(int argc, char** argv) {
     QPixmap picture = widget->grab();
     // The X server has no window manager, so the main window's caption (which names the
     // controller) is drawn above the grab as its title bar would show it.
-    if (std::string(argv[1]) == "main-window") picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
+    const std::string name = argv[1];
+    if (name == "main-window" || name == "io-page" || name == "task-page" || name == "indicator-page")
+        picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     widget.reset();
     const auto& cleanups = ryvorn::Cleanups();

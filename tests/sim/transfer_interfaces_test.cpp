@@ -71,13 +71,14 @@ Bytes ProgramRead(uint16_t index, uint8_t program) {
 }
 
 TEST_F(TransferTest, InterpreterRepliesHaveTheirSizes) {
-    // 4 tasks; a full task is status 2 + registers 40 + values 16 + extras 8 bytes.
+    // 4 tasks; a full task is status 2 + registers 40 + values 16 bytes; the extras (8 bytes)
+    // come only with the query of one task.
     const struct {
         Bytes Request;
         size_t Size;
     } cases[] = {
         {Request(70), 10},
-        {Request(71, [](TByteWriter& w) { w.U16BE(0x3F); }), 4 + 4 * 66},
+        {Request(71, [](TByteWriter& w) { w.U16BE(0x3F); }), 4 + 4 * 58},
         {Request(71, [](TByteWriter& w) { w.U16BE(0x01); }), 4 + 4 * 2},
         {Request(77, [](TByteWriter& w) { w.U16BE(3); }), 4 + 66},
         {Request(74, [](TByteWriter& w) { w.U8(1); }), 5},
@@ -133,6 +134,43 @@ TEST_F(TransferTest, InterpreterKeepsWhatTheToolWrites) {
     const int32_t before = task.Registers[SimInterpreter::RegisterCount - 1];
     Call(Request(71, [](TByteWriter& w) { w.U16BE(0x02); }));
     EXPECT_NE(task.Registers[SimInterpreter::RegisterCount - 1], before);
+}
+
+// The information record of a task: status, alarm (kind in the top 4 bits), step, module,
+// then the target, actual and message texts; start, wait and stop move the status.
+TEST_F(TransferTest, TaskCommandsMoveTheStatusTheInformationRecordReports) {
+    const auto command = [&](uint16_t word) {
+        Call(Request(75, [&](TByteWriter& w) {
+            w.U16BE(0x2);
+            w.U16BE(word);
+        }));
+    };
+    const auto information = [&] {
+        const Bytes reply = Call(Request(76, [](TByteWriter& w) { w.U16BE(1); }));
+        EXPECT_EQ(reply.size(), 60u);
+        TByteReader in(reply);
+        in.Skip(4);
+        std::array<uint16_t, 4> values{};
+        for (uint16_t& v : values) v = in.U16BE();
+        return std::pair{values, std::string(reinterpret_cast<const char*>(reply.data()) + 44, 6)};
+    };
+    EXPECT_EQ(information().first[0], 0);
+    command(1);
+    auto [values, message] = information();
+    EXPECT_EQ(values[0], SimInterpreter::RunningBit);
+    EXPECT_EQ(values[2], 1);  // a running task moves on a step per read
+    EXPECT_EQ(values[3], 2);
+    EXPECT_EQ(message, "Step 1");
+    command(3);
+    EXPECT_EQ(information().first[0], SimInterpreter::RunningBit | SimInterpreter::WaitingBit);
+    EXPECT_EQ(information().first[2], 1);  // waiting: the step stays
+    command(1);
+    EXPECT_EQ(information().first[0], SimInterpreter::RunningBit);
+    ASSERT_EQ(Run("interpreter alarm 1 2 17"), "ok");
+    EXPECT_EQ(information().first[1], 0x2011);
+    command(2);
+    EXPECT_EQ(information().first[0], 0);
+    EXPECT_EQ(Call(Request(76, [](TByteWriter& w) { w.U16BE(9); })), Bytes{'X'});
 }
 
 class ProgramTest : public TransferTest, public ::testing::WithParamInterface<const char*> {};
