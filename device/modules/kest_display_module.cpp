@@ -19,7 +19,7 @@ constexpr uint16_t Echo = 2;
 }  // namespace
 
 TOxKestDisplayModule::TOxKestDisplayModule(int32_t address, TOXProt* protocol)
-    : TOxKestModule(address, protocol, ifc::DisplayResource, "Kest Display Resources") {}
+    : TOxKestModule(address, protocol, ifc::DisplayResource, "Display Resource Interface") {}
 
 void TOxKestDisplayModule::Process() {
     Serve(PresenceRequest, true, [this] { return Presence(); });

@@ -20,7 +20,7 @@ constexpr uint16_t AllBlocks = 0xFFFF;
 }  // namespace
 
 TOxKestImageModule::TOxKestImageModule(int32_t address, TOXProt* protocol)
-    : TOxKestModule(address, protocol, ifc::DisplayImage, "Kest Display Images") {}
+    : TOxKestModule(address, protocol, ifc::DisplayImage, "Display Image Interface") {}
 
 void TOxKestImageModule::Process() {
     Serve(PresenceRequest, true, [this] { return Presence(); });

@@ -7,6 +7,8 @@
 
 #include "device/device_family.h"
 #include "device/modules/interpreter_module.h"
+#include "device/modules/kest_display_module.h"
+#include "device/modules/kest_image_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
@@ -98,6 +100,8 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
+        {&device.KestDisplay(), "Display Resource Interface"},
+        {&device.KestImage(), "Display Image Interface"},
     };
     ASSERT_EQ(device.Modules().size(), modules.size());
     for (size_t i = 0; i < modules.size(); ++i) {
