@@ -31,8 +31,8 @@ void TOxKestDisplayModule::Process() {
 }
 
 void TOxKestDisplayModule::CancelRequests() {
-    for (TRequestFlag* flag :
-         {&PresenceRequest, &InformationRequest, &ModeRequest, &RecordsRequest, &TouchRequest, &ReadScreenRequest})
+    for (TRequestFlag* flag : {&PresenceRequest, &InformationRequest, &ModeRequest, &RecordsRequest,
+                               &TouchRequest, &ReadScreenRequest})
         *flag = false;
     MarkAlive(false);
 }
@@ -174,6 +174,8 @@ uint32_t TOxKestDisplayModule::PixelColour(uint16_t pixel) {
     return red << 16 | green << 8 | blue;
 }
 
-TOxKestDisplayModule& TOxSbcDevice::KestDisplay() const { return Typed<TOxKestDisplayModule>(TModuleSlot::DisplayResource); }
+TOxKestDisplayModule& TOxSbcDevice::KestDisplay() const {
+    return Typed<TOxKestDisplayModule>(TModuleSlot::DisplayResource);
+}
 
 }  // namespace ryvorn
