@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Display resource benchmark. Prints, measured in this one run, the time to read a
 // compiled resource of 200 screens (load every section, inspect and check the layout)
-// and of 400 screens, and their ratio (target: at most 2.2, the work grows with the file
-// and not faster).
+// and of 400 screens (CPU time of the reading thread), and their ratio (target: at most 2.2, the work grows
+// with the file and not faster).
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -13,7 +13,6 @@
 #include "builder/resource_check.h"
 
 using namespace ryvorn;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -43,9 +42,16 @@ std::vector<uint8_t> CompiledResource(int screens) {
     return TKDResource::CompiledFile(res->SaveToBytes());
 }
 
-// Seconds to read and check the file once.
+// This thread's CPU seconds: the machine's other work (builds, tests) does not count.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU seconds to read and check the file once.
 double ReadAndCheck(const std::vector<uint8_t>& file) {
-    const auto start = Clock::now();
+    const double start = ThreadCpuSeconds();
     std::vector<uint8_t> body(file.begin() + TKDResource::CompiledHeaderSize, file.end());
     auto res = TKBResource::Empty("", 0x4000);
     TKestDisplayResFileStream stream(std::move(body));
@@ -53,8 +59,9 @@ double ReadAndCheck(const std::vector<uint8_t>& file) {
     const auto info = InspectResource(file);
     const auto broken = CheckResource(file);
     if (!broken.empty() || info.Items.empty())
-        std::fprintf(stderr, "the resource does not check: %s\n", broken[0].c_str());
-    return std::chrono::duration<double>(Clock::now() - start).count();
+        std::fprintf(stderr, "the resource does not check: %s\n",
+                     broken.empty() ? "no items" : broken[0].c_str());
+    return ThreadCpuSeconds() - start;
 }
 
 double MedianTime(const std::vector<uint8_t>& file) {

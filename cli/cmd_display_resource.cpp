@@ -52,12 +52,13 @@ void PrintInfo(const TResourceInfo& info, bool json) {
                                        {"Offset", "offset", Num(s.Offset), Num(s.Offset)},
                                        {"Count", "count", Num(s.Count), Num(s.Count)}}));
     for (const auto& it : info.Items) {
-        std::vector<OutputField> f = {{"Section", "section", it.Section},
-                                      {"Index", "index", Num(static_cast<size_t>(it.Index)), Num(static_cast<size_t>(it.Index))},
-                                      {"Offset", "offset", Num(it.Offset), Num(it.Offset)},
-                                      {"Id", "id", Num(it.Id), Num(it.Id)},
-                                      {"Param", "param", Num(it.Param), Num(it.Param)},
-                                      {"Value", "value", Num(it.Value), Num(it.Value)}};
+        std::vector<OutputField> f = {
+            {"Section", "section", it.Section},
+            {"Index", "index", Num(static_cast<size_t>(it.Index)), Num(static_cast<size_t>(it.Index))},
+            {"Offset", "offset", Num(it.Offset), Num(it.Offset)},
+            {"Id", "id", Num(it.Id), Num(it.Id)},
+            {"Param", "param", Num(it.Param), Num(it.Param)},
+            {"Value", "value", Num(it.Value), Num(it.Value)}};
         if (it.HasSize) {
             f.push_back({"Width", "width", Num(it.Width), Num(it.Width)});
             f.push_back({"Height", "height", Num(it.Height), Num(it.Height)});
@@ -68,10 +69,11 @@ void PrintInfo(const TResourceInfo& info, bool json) {
         }
         items.push_back(JsonObject(f));
     }
-    const std::vector<OutputField> head = {{"Form", "form", info.Compiled ? "compiled" : "body"},
-                                           {"Length", "length", Num(info.Length), Num(info.Length)},
-                                           {"Body length", "body_length", Num(info.BodyLength), Num(info.BodyLength)},
-                                           {"Checksum", "checksum", Hex8(info.Checksum)}};
+    const std::vector<OutputField> head = {
+        {"Form", "form", info.Compiled ? "compiled" : "body"},
+        {"Length", "length", Num(info.Length), Num(info.Length)},
+        {"Body length", "body_length", Num(info.BodyLength), Num(info.BodyLength)},
+        {"Checksum", "checksum", Hex8(info.Checksum)}};
     if (json) {
         std::vector<OutputField> all = head;
         all.push_back({"Sections", "sections", "", JsonArray(sections)});

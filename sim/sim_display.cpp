@@ -83,8 +83,8 @@ std::optional<std::string> SimDisplay::Command(const Words& w) {
         Resize(static_cast<uint16_t>(a), static_cast<uint16_t>(b));
         return "ok";
     }
-    if (w.size() == 5 && w[1] == "pixel" && ParseNumber(w[2], a) && ParseNumber(w[3], b) && ParseNumber(w[4], c) &&
-        a >= 0 && a < Width && b >= 0 && b < Height && c >= 0 && c <= 0xFFFF) {
+    if (w.size() == 5 && w[1] == "pixel" && ParseNumber(w[2], a) && ParseNumber(w[3], b) &&
+        ParseNumber(w[4], c) && a >= 0 && a < Width && b >= 0 && b < Height && c >= 0 && c <= 0xFFFF) {
         Pixels[static_cast<size_t>(b) * Width + static_cast<size_t>(a)] = static_cast<uint16_t>(c);
         return "ok";
     }
@@ -116,9 +116,11 @@ std::optional<std::string> SimDisplay::Command(const Words& w) {
     }
     if (w.size() == 2 && w[1] == "get")
         return "display size=" + std::to_string(Width) + "x" + std::to_string(Height) +
-               " mode=" + std::to_string(Mode) + " touch=" + std::to_string(TouchX) + "," + std::to_string(TouchY) +
-               " touches=" + std::to_string(TouchCount) + " records=" + std::to_string(Records.size());
-    return "error: usage: display on|off|get | size W H | pixel X Y V | fill V | record B0 .. B15 | clear-records "
+               " mode=" + std::to_string(Mode) + " touch=" + std::to_string(TouchX) + "," +
+               std::to_string(TouchY) + " touches=" + std::to_string(TouchCount) +
+               " records=" + std::to_string(Records.size());
+    return "error: usage: display on|off|get | size W H | pixel X Y V | fill V | record B0 .. B15 | "
+           "clear-records "
            "| drop-chunk N | wrong-count 0|1";
 }
 

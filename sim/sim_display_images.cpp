@@ -159,7 +159,8 @@ std::optional<std::string> SimDisplayImages::Command(const Words& w) {
         Present = w[1] == "on";
         return "ok";
     }
-    const bool imageArg = w.size() >= 3 && ParseNumber(w[2], n) && n >= 0 && n < static_cast<int64_t>(ImageCount);
+    const bool imageArg =
+        w.size() >= 3 && ParseNumber(w[2], n) && n >= 0 && n < static_cast<int64_t>(ImageCount);
     const auto i = static_cast<size_t>(n);
     try {
         if (w.size() == 4 && w[1] == "load" && imageArg) {

@@ -19,7 +19,7 @@ constexpr uint16_t Echo = 2;
 }  // namespace
 
 TOxKestDisplayModule::TOxKestDisplayModule(int32_t address, TOXProt* protocol)
-    : TOxKestModule(address, protocol, ifc::DisplayResource, "Kest Display Resources") {}
+    : TOxKestModule(address, protocol, ifc::DisplayResource, "Display Resource Interface") {}
 
 void TOxKestDisplayModule::Process() {
     Serve(PresenceRequest, true, [this] { return Presence(); });
@@ -31,8 +31,8 @@ void TOxKestDisplayModule::Process() {
 }
 
 void TOxKestDisplayModule::CancelRequests() {
-    for (TRequestFlag* flag :
-         {&PresenceRequest, &InformationRequest, &ModeRequest, &RecordsRequest, &TouchRequest, &ReadScreenRequest})
+    for (TRequestFlag* flag : {&PresenceRequest, &InformationRequest, &ModeRequest, &RecordsRequest,
+                               &TouchRequest, &ReadScreenRequest})
         *flag = false;
     MarkAlive(false);
 }
@@ -174,6 +174,8 @@ uint32_t TOxKestDisplayModule::PixelColour(uint16_t pixel) {
     return red << 16 | green << 8 | blue;
 }
 
-TOxKestDisplayModule& TOxSbcDevice::KestDisplay() const { return Typed<TOxKestDisplayModule>(TModuleSlot::DisplayResource); }
+TOxKestDisplayModule& TOxSbcDevice::KestDisplay() const {
+    return Typed<TOxKestDisplayModule>(TModuleSlot::DisplayResource);
+}
 
 }  // namespace ryvorn

@@ -20,7 +20,7 @@ constexpr uint16_t AllBlocks = 0xFFFF;
 }  // namespace
 
 TOxKestImageModule::TOxKestImageModule(int32_t address, TOXProt* protocol)
-    : TOxKestModule(address, protocol, ifc::DisplayImage, "Kest Display Images") {}
+    : TOxKestModule(address, protocol, ifc::DisplayImage, "Display Image Interface") {}
 
 void TOxKestImageModule::Process() {
     Serve(PresenceRequest, true, [this] { return Presence(); });
@@ -91,7 +91,9 @@ bool TOxKestImageModule::ReadBlocks(bool secondForm) {
             r.AddByte(image);
         }
     };
-    const auto replyHeaderOk = [&](TOXcFunc& r) { return !secondForm || (r.GetByte() == 0 && r.GetByte() == image); };
+    const auto replyHeaderOk = [&](TOXcFunc& r) {
+        return !secondForm || (r.GetByte() == 0 && r.GetByte() == image);
+    };
     const uint16_t prefix = secondForm ? 2 : 0;
 
     uint16_t count = 0;
@@ -166,12 +168,15 @@ bool TOxKestImageModule::WriteImage() {
     for (size_t i = 0; i < blocks.size(); ++i) {
         const auto& block = blocks[i];
         for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
-            answered = Transfer({codeWrite, ReplyAcknowledge(), WriteTimeout}, [&](TOXcFunc& r) {
-                r.SetCommand(ifc::DisplayImage, fnWrite);
-                r.AddWord(static_cast<int32_t>(i));
-                r.AddWord(static_cast<int32_t>(block.size()));
-                r.AddBytes(block.data(), block.size());
-            }, [](TOXcFunc&) {});
+            answered = Transfer(
+                {codeWrite, ReplyAcknowledge(), WriteTimeout},
+                [&](TOXcFunc& r) {
+                    r.SetCommand(ifc::DisplayImage, fnWrite);
+                    r.AddWord(static_cast<int32_t>(i));
+                    r.AddWord(static_cast<int32_t>(block.size()));
+                    r.AddBytes(block.data(), block.size());
+                },
+                [](TOXcFunc&) {});
             if (answered) break;
         }
         if (!answered || Status() != TOxModuleStatus::Ok) break;
@@ -214,6 +219,8 @@ std::vector<uint8_t> TOxKestImageModule::ImageBytes() const {
     return bytes;
 }
 
-TOxKestImageModule& TOxSbcDevice::KestImage() const { return Typed<TOxKestImageModule>(TModuleSlot::DisplayImage); }
+TOxKestImageModule& TOxSbcDevice::KestImage() const {
+    return Typed<TOxKestImageModule>(TModuleSlot::DisplayImage);
+}
 
 }  // namespace ryvorn

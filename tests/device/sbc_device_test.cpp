@@ -8,6 +8,8 @@
 #include "device/device_family.h"
 #include "device/modules/config_module.h"
 #include "device/modules/interpreter_module.h"
+#include "device/modules/kest_display_module.h"
+#include "device/modules/kest_image_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
@@ -99,6 +101,8 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
+        {&device.KestDisplay(), "Display Resource Interface"},
+        {&device.KestImage(), "Display Image Interface"},
         {&ConfigModule(device), "Config Interface"},
     };
     ASSERT_EQ(device.Modules().size(), modules.size());

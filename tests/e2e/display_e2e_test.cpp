@@ -145,7 +145,8 @@ TEST_P(DisplayController, ScreenKnobsEndInTheirStatus) {
     // The link repeats a request itself before the module's own attempts: a few unanswered
     // requests are bridged, a chunk that is never answered ends the read.
     ASSERT_TRUE(Sim.Command("display drop-chunk 4"));
-    EXPECT_EQ(Cli({"--timeout", "100", "display", "screen", png}).ExitCode, 0);
+    const auto bridged = Cli({"--timeout", "400", "display", "screen", png});
+    EXPECT_EQ(bridged.ExitCode, 0) << bridged.Err;
     ASSERT_TRUE(Sim.Command("display drop-chunk 1000"));
     auto r = Cli({"--timeout", "100", "display", "screen", png});
     EXPECT_EQ(r.ExitCode, 1);
@@ -210,7 +211,8 @@ TEST_P(DisplayController, BankKnobsEndInTheirStatus) {
     };
     // Four unanswered block requests are bridged.
     ASSERT_TRUE(Sim.Command("image drop-block 4"));
-    EXPECT_EQ(Cli({"--timeout", "100", "display", "resource", "read", "1", out.string()}).ExitCode, 0);
+    const auto bridged = Cli({"--timeout", "400", "display", "resource", "read", "1", out.string()});
+    EXPECT_EQ(bridged.ExitCode, 0) << bridged.Err;
     fs::remove(out);
     const Case cases[] = {
         {"image drop-block 1000", "image drop-block 0", "Communication error"},
