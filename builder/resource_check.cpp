@@ -150,7 +150,10 @@ TResourceInfo Walk(const std::vector<uint8_t>& file, std::vector<std::string>* b
                            std::to_string(it.Value));
                 length = item.Ok() ? item.Position() - offset : body.size() - offset;
             }
-            if (s < 4 && (length < 4 || offset + length > body.size())) {
+            // Fonts and plain bitmaps carry their width and height in the record: they need
+            // eight bytes, as the reader does, or a record cut at the file's end passes as 0 x 0.
+            const size_t minimum = s <= 1 && !it.IsPlaceHolder ? 8 : 4;
+            if (s < 4 && (length < minimum || offset + length > body.size() || !item.Ok())) {
                 report(name + " of length " + std::to_string(length) + " at offset " +
                        std::to_string(offset) + " does not fit the file");
                 length = body.size() > offset ? body.size() - offset : 0;

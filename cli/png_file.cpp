@@ -3,7 +3,9 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "link/atomic_file.h"
@@ -22,6 +24,15 @@ std::optional<TTrueColourPicture> ReadPng(const std::string& fileName, std::stri
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = fileName + " is no PNG picture: " + image.message;
+        return std::nullopt;
+    }
+    // No bitmap of a resource holds more than 65527 pixel bytes: a picture larger than
+    // that cannot be added, and a crafted header must not make us allocate gigabytes.
+    constexpr uint64_t MaxPixels = 65527ULL * 8;
+    if (image.width == 0 || image.height == 0 || uint64_t{image.width} * image.height > MaxPixels) {
+        error = fileName + ": a picture of " + std::to_string(image.width) + " x " +
+                std::to_string(image.height) + " pixels does not fit into a display bitmap";
+        png_image_free(&image);
         return std::nullopt;
     }
     image.format = PNG_FORMAT_RGB;

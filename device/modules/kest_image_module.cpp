@@ -35,8 +35,8 @@ void TOxKestImageModule::Process() {
 }
 
 void TOxKestImageModule::CancelRequests() {
-    for (TRequestFlag* flag :
-         {&PresenceRequest, &ReadFirstFormRequest, &WriteRequest, &ReadInformationRequest, &ReadRequest})
+    for (TRequestFlag* flag : {&PresenceRequest, &ReadFirstFormRequest, &WriteRequest,
+                               &ReadInformationRequest, &ReadRequest, &CancelRequest})
         *flag = false;
 }
 
@@ -109,6 +109,7 @@ bool TOxKestImageModule::ReadBlocks(bool secondForm) {
             return true;
         });
     if (!answered || Status() != TOxModuleStatus::Ok) {
+        CancelRequest = false;
         RaiseUpdate(code);
         return answered;
     }
@@ -152,6 +153,9 @@ bool TOxKestImageModule::ReadBlocks(bool secondForm) {
         RaiseProgress(static_cast<int>((uint32_t{i} + 1) * 100 / count), text);
     }
     if (count == 0 && Status() == TOxModuleStatus::Ok) RaiseProgress(100, text);
+    // A cancel belongs to the operation it was asked for: one that came too late to stop
+    // this read must not end the next one before its first block.
+    CancelRequest = false;
     RaiseUpdate(code);
     return answered;
 }
@@ -188,6 +192,7 @@ bool TOxKestImageModule::WriteImage() {
         // A cancel ends the write after the block that was under way.
         if (i + 1 < blocks.size() && Cancelled()) break;
     }
+    CancelRequest = false;
     RaiseUpdate(codeWrite);
     return answered;
 }

@@ -385,6 +385,19 @@ TEST_F(KestModules, ImageRequestsAndReplies) {
          200,
          std::nullopt,
          {0, 100}},
+        {"a cancel too late to stop a read is not left for the next",
+         In(&D::KestImage),
+         read,
+         {all},
+         {Bytes{72, 5, 0, 1, 0, 0}},
+         S::Ok,
+         {31},
+         [](D& d) { EXPECT_FALSE(d.KestImage().CancelRequest); },
+         [select1](D& d) {
+             select1(d);
+             d.KestImage().CancelRequest = true;
+         },
+         200},
         {"read, first form",
          In(&D::KestImage),
          Op(&D::KestImage, &TOxKestImageModule::ReadImageFirstForm),

@@ -108,6 +108,11 @@ TEST(DisplayResourceCli, AddPictureKeepsScreensAndDuplicatesOnce) {
     EXPECT_EQ(RunCli({"display", "resource", "check", file.string()}).Out, "ok\n");
     r = RunCli({"display", "resource", "add-picture", file.string(), file.string()});
     EXPECT_EQ(r.ExitCode, 1);
+    // A picture no bitmap can hold is refused before its pixels are read.
+    cli::WritePng(png.string(), TTrueColourPicture(1000, 600, 0x000000));
+    r = RunCli({"display", "resource", "add-picture", file.string(), png.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err, "1000 x 600 pixels does not fit into a display bitmap")) << r.Err;
 }
 
 // The controller side, once per link.
