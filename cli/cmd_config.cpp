@@ -165,7 +165,8 @@ class ConfigSession {
 
   private:
     bool ReadSucceeded() {
-        if (const TConfigNodeProperty* failed = Exchange_->Communicator().FailedRead())
+        // The read pass's own result: live polling after it may have failed a read since.
+        if (const TConfigNodeProperty* failed = Exchange_->ReadPassFailure())
             return Fail("reading " + failed->FullName() + " (" + failed->IndexPathText() +
                         ") failed: " + ConfigModule(*Device_).LastFailureReason());
         return true;

@@ -62,6 +62,13 @@ void TConfigNodeProperty::SaveToXml(pugi::xml_node& parent) const {
     element.append_attribute("max").set_value(std::to_string(Max).c_str());
     element.append_attribute("format").set_value(std::to_string(Format).c_str());
     element.append_attribute("attribute").set_value(std::to_string(Attribute()).c_str());
+    // A placeholder for a property that could not be described has no value of its own,
+    // but every entry needs one: it is written as a value that was not valid, and loads
+    // back as a hidden property without a valid value that keeps the place.
+    if (!HasValue()) {
+        element.append_attribute("unit").set_value("");
+        SetXmlText(element, "value", NoValueText);
+    }
 }
 
 void TConfigNodeProperty::LoadFromXml(const pugi::xml_node& element) {

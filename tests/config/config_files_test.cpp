@@ -43,7 +43,7 @@ TEST(ConfigXml, WritesTheDescriptionInItsOrder) {
              "value=\"Gr\xc3\xb6\xc3\x9f"
              "e\" />\n",
              "\n      <property name=\"Mode\" min=\"0\" max=\"2\" format=\"4224\" attribute=\"3\" unit=\"\" "
-             "value=\"Auto\" enum2=\"Auto\" enum1=\"On\" enum0=\"Off\" />\n",
+             "value=\"2\" enum2=\"Auto\" enum1=\"On\" enum0=\"Off\" />\n",
              "\n      <property name=\"Secret\" min=\"0\" max=\"0\" format=\"0\" attribute=\"0\" unit=\"\" "
              "value=\"------\" />\n",
              "\n    <node path=\"Scale\" name=\"Net\">\n",
@@ -159,7 +159,7 @@ const std::string ScaleCsv =
     "\"decimal seperator\",\".\"\r\n"
     "\"Scale.Weight\",\"12.50 kg\",\"kg\"\r\n"
     "\"Scale.Name\",\"Line 1\",\"\"\r\n"
-    "\"Scale.Mode\",\"Auto\",\"0=Off 1=On 2=Auto \"\r\n"
+    "\"Scale.Mode\",\"2\",\"0=Off 1=On 2=Auto \"\r\n"
     "\"Scale.Net.Address\",\"10.1.2.3\",\"\"\r\n";
 
 TEST(ConfigCsv, ExportIsByteExact) {
@@ -224,6 +224,38 @@ TEST(ConfigCsv, ImportTakesValuesListsMissingNamesAndErrors) {
     missing.clear();
     tree.ImportCsvText("\"version\",\"1.0.0.9.0.1\"\r\n\"Scale.Weight\",\"3.00\"\r\n", "c.csv", missing);
     EXPECT_EQ(tree.FindProperty("Scale.Weight")->GetValueText(), "3.00 kg");
+}
+
+TEST(ConfigCsv, ListsExchangeTheirIndexEvenWithRepeatedChoiceTexts) {
+    TConfigTree tree;
+    tree.Root().Name = "R";
+    auto& list = tree.Root().Properties.Add<TConfigNodePropertyEnum>();
+    list.AssignInfo(Info("L", RW, FormatList, 0, 3, {}, {"-", "Low", "-", "High"}));
+    list.AssignValue(Reply(1, 2));
+    EXPECT_EQ(list.DisplayText(), "2");
+    EXPECT_EQ(list.GetValueText(), "-");
+    EXPECT_EQ(list.GetCaption(), "1.1 L = -");
+    const std::string csv = tree.ExportCsvText(tree.Root());
+    EXPECT_NE(csv.find("\"R.L\",\"2\",\"0=- 1=Low 2=- 3=High \"\r\n"), std::string::npos) << csv;
+    int notified = 0;
+    struct Counter : TObserver {
+        int& Count;
+        explicit Counter(int& count) : Count(count) {}
+        void ObservableUpdate(TObservable&, const TMVMessage&) override { ++Count; }
+    } counter(notified);
+    list.AddObserver(&counter);
+    std::vector<std::string> missing;
+    tree.ImportCsvText(csv, "c.csv", missing);
+    EXPECT_EQ(list.Value(), 2);
+    EXPECT_EQ(notified, 0);  // an unchanged file changes nothing
+    // A choice text names a value only when it is the only one with that text.
+    EXPECT_EQ(list.SetValueText("high", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 3);
+    EXPECT_EQ(list.SetValueText("-", true), TValueTextResult::Unparsable);
+    EXPECT_EQ(list.SetValueText("4", true), TValueTextResult::OutOfRange);
+    EXPECT_EQ(list.SetValueText("0", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 0);
+    list.RemoveObserver(&counter);
 }
 
 TEST(ConfigCsv, ImportRefusesAnotherVersionAndRestoresTheSeparator) {

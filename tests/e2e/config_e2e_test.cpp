@@ -141,7 +141,7 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
                          0),
               0u)
         << text;
-    EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"Fill\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
+    EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"1\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
 
     const auto same = Cli({"config", "import", csv});
     ASSERT_EQ(same.ExitCode, 0) << same.Err;
@@ -152,12 +152,12 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     ASSERT_TRUE(sim.Command("config set Device.Mode Empty"));
     const auto dry = Cli({"config", "import", csv, "--dry-run"});
     ASSERT_EQ(dry.ExitCode, 0) << dry.Err;
-    EXPECT_EQ(dry.Out, "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode Empty --> Fill\n");
+    EXPECT_EQ(dry.Out, "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode 2 --> 1\n");
     EXPECT_EQ(SimGet("Device.Capacity"), "99.00 kg");
     const auto back = Cli({"config", "import", csv});
     ASSERT_EQ(back.ExitCode, 0) << back.Err;
     EXPECT_EQ(back.Out,
-              "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode Empty --> Fill\nDevice.Capacity: ok\n"
+              "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode 2 --> 1\nDevice.Capacity: ok\n"
               "Device.Mode: ok\n");
     EXPECT_EQ(SimGet("Device.Capacity"), "1500.00 kg");
     EXPECT_EQ(Cli({"config", "import", csv}).Out, "File contains no differences\n");
