@@ -117,6 +117,37 @@ TEST(ConfigXml, RefusalsLeaveTheTreeAsItWas) {
     EXPECT_EQ(tree.Root().Name, "X");
 }
 
+TEST(ConfigXml, PositionsBeyondOneByteAreRefused) {
+    const auto file = [](const std::string& body) {
+        return "<config version=\"1.0.0.9.0.1\"><node name=\"R\">" + body + "</node></config>";
+    };
+    const auto repeat = [](const std::string& item, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += item;
+        return text;
+    };
+    const std::string property =
+        "<property name=\"p\" min=\"0\" max=\"0\" format=\"0\" attribute=\"3\" value=\"1\"/>";
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i) text += "<node name=\"n\">";
+        for (int i = 1; i < depth; ++i) text += "</node>";
+        return text;
+    };
+    TConfigTree tree;
+    EXPECT_EQ(LoadMessage(tree, file(repeat("<node name=\"n\"/>", 255))), "loaded");
+    EXPECT_EQ(LoadMessage(tree, file("<properties>" + repeat(property, 255) + "</properties>")), "loaded");
+    EXPECT_EQ(LoadMessage(tree, file(nested(255))), "loaded");
+    EXPECT_NE(LoadMessage(tree, file(repeat("<node name=\"n\"/>", 256)))
+                  .find("Node [R] has more than 255 child nodes"),
+              std::string::npos);
+    EXPECT_NE(LoadMessage(tree, file("<properties>" + repeat(property, 256) + "</properties>"))
+                  .find("Node [R] has more than 255 properties"),
+              std::string::npos);
+    EXPECT_NE(LoadMessage(tree, file(nested(256))).find("Node [n] lies deeper than 255 levels"),
+              std::string::npos);
+}
+
 TEST(ConfigXml, ErrorsWhileReadingNodesKeepWhatWasRead) {
     const std::string head = "<config version=\"1.0.0.9.0.1\"><node name=\"R\"><node name=\"A\"/>";
     const struct {
