@@ -77,6 +77,21 @@ TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
     EXPECT_TRUE(Contains(off.Err, "the controller has no configuration tree")) << off.Err;
 }
 
+TEST_P(ConfigE2E, TheCommandLineIsUtf8AndTheControllerLatin1) {
+    const auto write = Cli({"config", "write",
+                            "Device.Name=Gr\xc3\xb6\xc3\x9f"
+                            "e"});
+    ASSERT_EQ(write.ExitCode, 0) << write.Err;
+    EXPECT_EQ(SimGet("Device.Name"),
+              "Gr\xf6\xdf"
+              "e");
+    const auto read = Cli({"config", "read", "Device.Name"});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    EXPECT_EQ(read.Out,
+              "Device.Name = Gr\xc3\xb6\xc3\x9f"
+              "e\n");
+}
+
 TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     ASSERT_TRUE(sim.Command("config drop write Device.Capacity 2"));  // answered on the third attempt
     const auto write =
