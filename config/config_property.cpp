@@ -243,19 +243,22 @@ std::string TConfigNodePropertyEnum::GetValueText() const {
 
 TValueTextResult TConfigNodePropertyEnum::ParseValue(const std::string& text, int32_t& value) const {
     // The index is what the files hold; a choice's text names a value only when no other
-    // choice has the same text.
-    if (ParseFixedPoint(text, 0, '\0', value) != TNumberParse::Ok) {
-        int matches = 0;
-        for (size_t i = 0; i < Items.size(); ++i) {
-            if (!SameTextIgnoringCase(Items[i], text)) continue;
-            value = static_cast<int32_t>(i);
-            ++matches;
-        }
-        return matches == 1 ? TValueTextResult::Ok : TValueTextResult::Unparsable;
+    // choice has the same text (a choice may read as a number outside the list, "20").
+    const bool isIndex = ParseFixedPoint(text, 0, '\0', value) == TNumberParse::Ok;
+    if (isIndex && value >= 0 && value <= Max && static_cast<size_t>(value) < Items.size())
+        return TValueTextResult::Ok;
+    int matches = 0;
+    int32_t choice = 0;
+    for (size_t i = 0; i < Items.size(); ++i) {
+        if (!SameTextIgnoringCase(Items[i], text)) continue;
+        choice = static_cast<int32_t>(i);
+        ++matches;
     }
-    if (value < 0 || value > Max || static_cast<size_t>(value) >= Items.size())
-        return TValueTextResult::OutOfRange;
-    return TValueTextResult::Ok;
+    if (matches == 1) {
+        value = choice;
+        return TValueTextResult::Ok;
+    }
+    return isIndex ? TValueTextResult::OutOfRange : TValueTextResult::Unparsable;
 }
 
 void TConfigNodePropertyEnum::GetCsvFields(std::vector<std::string>& fields) const {

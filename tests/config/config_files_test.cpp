@@ -286,6 +286,10 @@ TEST(ConfigCsv, ListsExchangeTheirIndexEvenWithRepeatedChoiceTexts) {
     EXPECT_EQ(list.SetValueText("4", true), TValueTextResult::OutOfRange);
     EXPECT_EQ(list.SetValueText("0", true), TValueTextResult::Ok);
     EXPECT_EQ(list.Value(), 0);
+    // A choice that reads as a number outside the list is still its choice.
+    list.Items[1] = "20";
+    EXPECT_EQ(list.SetValueText("20", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 1);
     list.RemoveObserver(&counter);
 }
 
