@@ -13,6 +13,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/config_exchange.h"
+#include "config/config_text.h"
 #include "device/json_text.h"
 #include "device/main_thread_invoker.h"
 #include "device/modules/config_module.h"
@@ -38,7 +39,8 @@ struct ConfigOptions {
     bool DryRun = false;
 };
 
-void Print(const std::string& line) { std::fputs((line + "\n").c_str(), stdout); }
+// The tree's texts are Latin-1, the terminal's UTF-8.
+void Print(const std::string& line) { std::fputs((Latin1ToUtf8(line) + "\n").c_str(), stdout); }
 
 // What the command line shows of the exchange: progress on a terminal, the live status.
 class CliView : public TConfigViewHooks {
@@ -165,8 +167,9 @@ class ConfigSession {
 
   private:
     bool ReadSucceeded() {
-        if (const TConfigNodeProperty* failed = Exchange_->Communicator().FailedRead())
-            return Fail("reading " + failed->FullName() + " (" + failed->IndexPathText() +
+        // The read pass's own result: live polling after it may have failed a read since.
+        if (const TConfigNodeProperty* failed = Exchange_->ReadPassFailure())
+            return Fail("reading " + Latin1ToUtf8(failed->FullName()) + " (" + failed->IndexPathText() +
                         ") failed: " + ConfigModule(*Device_).LastFailureReason());
         return true;
     }
@@ -193,9 +196,10 @@ std::optional<std::vector<TConfigNodeProperty*>> Select(ConfigSession& s,
         return selected;
     }
     for (const std::string& name : names) {
-        if (TConfigNodeProperty* property = s.Tree.FindProperty(name)) {
+        // The command line is UTF-8, the tree's names Latin-1.
+        if (TConfigNodeProperty* property = s.Tree.FindProperty(Utf8ToLatin1(name))) {
             add(property);
-        } else if (TConfigNode* node = s.Tree.FindNode(name)) {
+        } else if (TConfigNode* node = s.Tree.FindNode(Utf8ToLatin1(name))) {
             for (TIterator it = node->AllProperties(true); !it.Empty();) add(it.Next());
         } else {
             s.Fail("no property or node named " + name, 2);
@@ -364,15 +368,16 @@ void AddWrite(CLI::App& config, CliContext& ctx) {
             const size_t eq = assignment.find('=');
             if (eq == std::string::npos) return (void)s.Fail("expected FULLNAME=TEXT, got " + assignment, 2);
             const std::string name = assignment.substr(0, eq);
-            TConfigNodeProperty* p = s.Tree.FindProperty(name);
+            TConfigNodeProperty* p = s.Tree.FindProperty(Utf8ToLatin1(name));
             if (!p || !p->HasValue()) return (void)s.Fail("no property named " + name, 2);
-            if (!p->Writable()) return (void)s.Fail(p->FullName() + " is not writable", 2);
-            const TValueTextResult result = p->SetValueText(assignment.substr(eq + 1), true);
+            const std::string shownName = Latin1ToUtf8(p->FullName());
+            if (!p->Writable()) return (void)s.Fail(shownName + " is not writable", 2);
+            const TValueTextResult result = p->SetValueText(Utf8ToLatin1(assignment.substr(eq + 1)), true);
             if (result != TValueTextResult::Ok && result != TValueTextResult::Empty)
-                return (void)s.Fail(p->FullName() + ": " + ValueTextResultText(result) + " [" +
-                                        assignment.substr(eq + 1) + "]",
-                                    2);
-            if (result == TValueTextResult::Empty) return (void)s.Fail(p->FullName() + ": no value given", 2);
+                return (void)s.Fail(
+                    shownName + ": " + ValueTextResultText(result) + " [" + assignment.substr(eq + 1) + "]",
+                    2);
+            if (result == TValueTextResult::Empty) return (void)s.Fail(shownName + ": no value given", 2);
             if (std::find(changed.begin(), changed.end(), p) == changed.end()) changed.push_back(p);
         }
         // In property order, as the editors give them.
@@ -403,7 +408,7 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
         if (!s.Prepare(*o, false)) return;
         std::vector<TConfigNode*> nodes;
         for (const std::string& name : o->Names) {
-            TConfigNode* node = s.Tree.FindNode(name);
+            TConfigNode* node = s.Tree.FindNode(Utf8ToLatin1(name));
             if (!node) return (void)s.Fail("no node named " + name, 2);
             nodes.push_back(node);
         }
@@ -443,7 +448,7 @@ void AddExport(CLI::App& config, CliContext& ctx) {
         } else if (!s.Prepare(*o)) {
             return;
         }
-        const TConfigNode* node = o->Node.empty() ? &s.Tree.Root() : s.Tree.FindNode(o->Node);
+        const TConfigNode* node = o->Node.empty() ? &s.Tree.Root() : s.Tree.FindNode(Utf8ToLatin1(o->Node));
         if (!node) return (void)s.Fail("no node named " + o->Node, 2);
         try {
             s.Tree.ExportCsv(*node, o->File);

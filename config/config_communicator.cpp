@@ -175,6 +175,12 @@ bool TConfigCommunicator::DiscoverNode(TConfigNode& node) {
             std::this_thread::yield();
             if (described) break;
         }
+        // Given up for a pause, not because the controller could not describe it: the
+        // discovery did not end, whichever property this was.
+        if (!described && PauseAsked()) {
+            DiscoverFailed_ = true;
+            return false;
+        }
         // A property that cannot be described, or of a class this system does not know,
         // keeps its place as a hidden placeholder: the positions of the ones after it
         // are their wire addresses.

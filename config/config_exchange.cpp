@@ -7,7 +7,25 @@ namespace ryvorn {
 
 namespace {
 using TState = TConfigCommunicator::TState;
+
+int Depth(const TConfigNode* node) {
+    int depth = 0;
+    for (; node->Parent(); node = node->Parent()) ++depth;
+    return depth;
 }
+
+// The deepest node both are in (a node is in itself).
+TConfigNode* CommonAncestor(TConfigNode* a, TConfigNode* b) {
+    int depthA = Depth(a), depthB = Depth(b);
+    for (; depthA > depthB; --depthA) a = a->Parent();
+    for (; depthB > depthA; --depthB) b = b->Parent();
+    while (a != b) {
+        a = a->Parent();
+        b = b->Parent();
+    }
+    return a;
+}
+}  // namespace
 
 TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations,
                                  TMainThreadInvoker& invoker, TConfigViewHooks& view)
@@ -31,6 +49,9 @@ void TConfigExchange::ClearTree() {
     // The lists point into the tree: they go with it.
     Communicator_.ClearLists();
     Tree_.Clear();
+    ++TreeGeneration_;
+    Communicator_.ClearFailedRead();
+    ReadPassFailure_ = nullptr;
 }
 
 void TConfigExchange::DoDiscover() {
@@ -47,6 +68,14 @@ bool TConfigExchange::Park() {
         Invoker_.WaitServing([this] { return Communicator_.IsSuspended(); },
                              TMainThreadInvoker::Clock::now() + ParkLimit);
     return Communicator_.IsSuspended();
+}
+
+bool TConfigExchange::ParkForPass() {
+    // A pass under way is not cut short, and while parking the hand-overs of the thread are
+    // served: a pass may end there and clear the tree the caller's properties belong to.
+    if (Communicator_.IsBusy()) return false;
+    const uint64_t generation = TreeGeneration_;
+    return Park() && generation == TreeGeneration_;
 }
 
 bool TConfigExchange::Discover() {
@@ -73,10 +102,11 @@ bool TConfigExchange::ReadAll() {
 }
 
 bool TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) {
-    if (!Park()) return false;
+    if (!ParkForPass()) return false;
     Communicator_.WorkList.Clear();
     for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
     Communicator_.ClearFailedRead();
+    ReadPassFailure_ = nullptr;
     Communicator_.BuildLiveList();
     Settled_ = false;
     Communicator_.StartReadAll();
@@ -85,7 +115,7 @@ bool TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) 
 }
 
 bool TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
-    if (!Park()) return false;
+    if (!ParkForPass()) return false;
     Rediscover_ = false;
     RereadNode_ = nullptr;
     Communicator_.WorkList.Clear();
@@ -93,14 +123,20 @@ bool TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
     for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
         TConfigNodeProperty* property = *it;
         Communicator_.WorkList.InsertFirst(property);
-        if (RereadNode_ == &Tree_.Root()) continue;
+        // A rediscovery is never given up for a re-read: the controller's tree may have
+        // changed its shape.
         if (property->Has(cfgattr::Rediscover)) {
             Rediscover_ = true;
-        } else if (property->Has(cfgattr::RereadNode)) {
-            RereadNode_ = property->Node();
-        } else if (property->Has(cfgattr::RereadAll)) {
-            RereadNode_ = &Tree_.Root();
+            continue;
         }
+        TConfigNode* reread = nullptr;
+        if (property->Has(cfgattr::RereadNode)) {
+            reread = property->Node();
+        } else if (property->Has(cfgattr::RereadAll)) {
+            reread = &Tree_.Root();
+        }
+        // Several nodes to re-read: their common ancestor covers them all.
+        if (reread) RereadNode_ = RereadNode_ ? CommonAncestor(RereadNode_, reread) : reread;
     }
     Communicator_.BuildLiveList();
     Settled_ = false;
@@ -110,7 +146,7 @@ bool TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
 }
 
 bool TConfigExchange::WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties) {
-    if (!Park()) return false;
+    if (!ParkForPass()) return false;
     Communicator_.WorkList.Clear();
     for (TConfigNodeProperty* property : properties) Communicator_.WorkList.Add(property);
     Rediscover_ = !properties.empty();
@@ -145,6 +181,7 @@ void TConfigExchange::PassDone() {
             c.BuildLiveList();
             c.WorkList.Clear();
             for (TIterator all = Tree_.AllProperties(); !all.Empty();) c.WorkList.Add(all.Next());
+            c.ClearFailedRead();
             c.StartReadAll();
             View_.SelectNode(PreviousNode_);
             break;
@@ -167,6 +204,7 @@ void TConfigExchange::PassDone() {
                 for (TIterator all = RereadNode_->AllProperties(true); !all.Empty();)
                     c.WorkList.Add(all.Next());
                 RereadNode_ = nullptr;
+                c.ClearFailedRead();
                 c.StartReadAll();
             } else {
                 c.WorkList.Clear();
@@ -175,6 +213,8 @@ void TConfigExchange::PassDone() {
             }
             break;
         case TState::ReadAll:
+            // Kept apart from the live polling that follows, whose reads may fail too.
+            ReadPassFailure_ = c.FailedRead();
             PanelVisible_ = false;
             View_.HideDiscoveryPanel();
             c.WorkList.Clear();

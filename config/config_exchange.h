@@ -66,7 +66,8 @@ class TConfigExchange {
     bool FromXml = false;
 
     // Writes the properties (in property order) whose new values the editors stored,
-    // then re-reads or rediscovers as their attribute bits ask.
+    // then re-reads or rediscovers as their attribute bits ask. Apply, WriteAndRediscover
+    // and Read refuse (false) while a pass runs.
     bool Apply(const std::vector<TConfigNodeProperty*>& changed);
     // Writes the properties, then discovers the whole tree again (a CSV import's update).
     bool WriteAndRediscover(const std::vector<TConfigNodeProperty*>& properties);
@@ -78,12 +79,18 @@ class TConfigExchange {
     bool IsSettled() const { return Settled_; }
     // The result label as the status display shows it.
     const std::string& ResultLabel() const { return ResultLabel_; }
+    // The property whose read failed last in the last pass that read every property
+    // given (discovery, Read, a re-read after a write); nullptr when all were read.
+    const TConfigNodeProperty* ReadPassFailure() const { return ReadPassFailure_; }
     // The text of the last write failure ("Write failed on property [...]...").
     const std::string& WriteError() const { return WriteError_; }
 
   private:
     // Pauses the thread and waits until it has parked, at most ParkLimit.
     bool Park();
+    // Park for a pass over properties the caller holds: false while a pass runs, or when
+    // the tree was cleared while parking.
+    bool ParkForPass();
     void PassStart();
     void PassDone();
     void ShowStatus();
@@ -97,6 +104,9 @@ class TConfigExchange {
     TConfigNode* RereadNode_ = nullptr;
     bool PanelVisible_ = false;
     bool Settled_ = true;
+    // Increased whenever the tree is cleared: property pointers taken before are gone.
+    uint64_t TreeGeneration_ = 0;
+    const TConfigNodeProperty* ReadPassFailure_ = nullptr;
     std::string PreviousNode_;
     std::string ResultLabel_;
     std::string WriteError_;

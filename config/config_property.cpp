@@ -30,6 +30,9 @@ void TConfigNodeProperty::SetAttribute(uint16_t attribute) {
 }
 
 void TConfigNodeProperty::SetMessage(const std::string& message) {
+    // An editor may set its message from its own update handler: the same message again
+    // must not notify, or the two would call each other without end.
+    if (message == Message_) return;
     Message_ = message;
     Announce();
 }
@@ -120,7 +123,16 @@ int32_t TConfigNodePropertyValue::DeviceValue() const {
 std::string TConfigNodePropertyValue::WithoutUnit(const std::string& text) const {
     if (Unit.empty() || text.size() < Unit.size()) return text;
     if (text.compare(text.size() - Unit.size(), Unit.size(), Unit) != 0) return text;
-    return Trimmed(std::string_view(text).substr(0, text.size() - Unit.size()));
+    const std::string rest = Trimmed(std::string_view(text).substr(0, text.size() - Unit.size()));
+    // A text or an address may itself end with the unit's letters: only the unit as it
+    // is displayed, after a blank, is taken off.
+    if (ExchangesText() || Kind() == ckIpAddress) {
+        const size_t shown = Unit.size() + 1;
+        return text.size() > shown && text[text.size() - shown] == ' ' ? rest : text;
+    }
+    // A number loses the unit only when what is left is a number.
+    int32_t value = 0;
+    return ParseValue(rest, value) != TValueTextResult::Unparsable ? rest : text;
 }
 
 TValueTextResult TConfigNodePropertyValue::ParseValue(const std::string& text, int32_t& value) const {
@@ -220,23 +232,33 @@ void TConfigNodePropertyValue::AssignValue(const TSbcConfigPropertyGet& reply) {
 
 // ---- TConfigNodePropertyEnum
 
-std::string TConfigNodePropertyEnum::ValueText() const {
+std::string TConfigNodePropertyEnum::ValueText() const { return std::to_string(Value()); }
+
+std::string TConfigNodePropertyEnum::GetValueText() const {
+    if (!Valid()) return NoValueText;
     const int32_t index = Value();
     if (index < 0 || index > Max || static_cast<size_t>(index) >= Items.size()) return {};
     return Items[static_cast<size_t>(index)];
 }
 
 TValueTextResult TConfigNodePropertyEnum::ParseValue(const std::string& text, int32_t& value) const {
+    // The index is what the files hold; a choice's text names a value only when no other
+    // choice has the same text (a choice may read as a number outside the list, "20").
+    const bool isIndex = ParseFixedPoint(text, 0, '\0', value) == TNumberParse::Ok;
+    if (isIndex && value >= 0 && value <= Max && static_cast<size_t>(value) < Items.size())
+        return TValueTextResult::Ok;
+    int matches = 0;
+    int32_t choice = 0;
     for (size_t i = 0; i < Items.size(); ++i) {
-        if (SameTextIgnoringCase(Items[i], text)) {
-            value = static_cast<int32_t>(i);
-            return TValueTextResult::Ok;
-        }
+        if (!SameTextIgnoringCase(Items[i], text)) continue;
+        choice = static_cast<int32_t>(i);
+        ++matches;
     }
-    if (ParseFixedPoint(text, 0, '\0', value) != TNumberParse::Ok) return TValueTextResult::Unparsable;
-    if (value < 0 || value > Max || static_cast<size_t>(value) >= Items.size())
-        return TValueTextResult::OutOfRange;
-    return TValueTextResult::Ok;
+    if (matches == 1) {
+        value = choice;
+        return TValueTextResult::Ok;
+    }
+    return isIndex ? TValueTextResult::OutOfRange : TValueTextResult::Unparsable;
 }
 
 void TConfigNodePropertyEnum::GetCsvFields(std::vector<std::string>& fields) const {

@@ -60,7 +60,7 @@ class TConfigNodeProperty : public TObservable {
     void SetInView(bool inView) { InView_ = inView; }
 
     const std::string& Message() const { return Message_; }
-    // Marks the property changed and notifies.
+    // Marks the property changed and notifies, when the message is another one.
     void SetMessage(const std::string& message);
 
     TConfigNodeProperties* Owner() const { return Owner_; }
@@ -172,12 +172,14 @@ class TConfigNodePropertyEnum : public TConfigNodePropertyValue {
     void AssignInfo(const TSbcConfigPropertyInfo& info) override;
     bool ExchangesText() const override { return false; }
 
-    // Items[Value]; empty for an index outside the list.
+    // The index in decimal: the display text, the files' value.
     std::string ValueText() const override;
+    // Items[Value]; empty for an index outside the list, "------" when not valid.
+    std::string GetValueText() const override;
     bool SwapsBytes() const override { return false; }
 
   protected:
-    // A choice's text (ignoring case) or its index.
+    // The index, or the text (ignoring case) of exactly one choice.
     TValueTextResult ParseValue(const std::string& text, int32_t& value) const override;
 };
 

@@ -15,6 +15,9 @@ namespace ryvorn {
 
 namespace {
 
+// The highest position and depth a path's single bytes carry.
+constexpr int MaxPosition = 255;
+
 bool NameIs(const pugi::xml_node& node, const char* name) {
     return node.type() == pugi::node_element && strcasecmp(node.name(), name) == 0;
 }
@@ -62,6 +65,13 @@ void TConfigNodeProperty::SaveToXml(pugi::xml_node& parent) const {
     element.append_attribute("max").set_value(std::to_string(Max).c_str());
     element.append_attribute("format").set_value(std::to_string(Format).c_str());
     element.append_attribute("attribute").set_value(std::to_string(Attribute()).c_str());
+    // A placeholder for a property that could not be described has no value of its own,
+    // but every entry needs one: it is written as a value that was not valid, and loads
+    // back as a hidden property without a valid value that keeps the place.
+    if (!HasValue()) {
+        element.append_attribute("unit").set_value("");
+        SetXmlText(element, "value", NoValueText);
+    }
 }
 
 void TConfigNodeProperty::LoadFromXml(const pugi::xml_node& element) {
@@ -129,12 +139,21 @@ void TConfigNode::SaveToXml(pugi::xml_node& parent) const {
 
 void TConfigNode::LoadFromXml(const pugi::xml_node& element) {
     Name = Latin1Attribute(Required(element, "name"));
+    // Positions and the depth go to the controller as single bytes: a file beyond them
+    // would address other items.
+    int depth = 1;
+    for (const TConfigNode* above = Parent(); above; above = above->Parent()) ++depth;
+    if (depth > MaxPosition) throw EConfigFileError(Format("Node [%s] lies deeper than 255 levels", {Name}));
     for (const pugi::xml_node& child : element.children()) {
         if (NameIs(child, "node")) {
+            if (Nodes().Count() >= MaxPosition)
+                throw EConfigFileError(Format("Node [%s] has more than 255 child nodes", {Name}));
             Nodes().Add().LoadFromXml(child);
         } else if (NameIs(child, "properties")) {
             for (const pugi::xml_node& item : child.children()) {
                 if (item.type() != pugi::node_element) continue;
+                if (Properties.Count() >= MaxPosition)
+                    throw EConfigFileError(Format("Node [%s] has more than 255 properties", {Name}));
                 for (const char* name : {"name", "min", "max", "format", "attribute", "value"})
                     Required(item, name);
                 if (item.attribute("enum0")) {

@@ -47,6 +47,14 @@ bool ReadText(TOXcFunc& r, std::string& text) {
     return r.ReadPosition() > start + text.size();
 }
 
+// A read value's text is the rest of the reply: a zero ends it early, the reply's end
+// ends it too.
+bool ReadTextToEnd(TOXcFunc& r, std::string& text) {
+    if (r.ReadPosition() >= r.ReplyLength()) return false;
+    text = r.GetString();
+    return true;
+}
+
 }  // namespace
 
 std::string TConfigPath::Text() const {
@@ -194,7 +202,7 @@ TConfigOutcome TOxSbcConfigModule::ReadValue(TSbcConfigPropertyGet& record) {
         [&](TOXcFunc& r) {
             if (!EchoesPath(r, record.Path)) return false;
             status = r.GetByte();
-            if (record.IsText) return ReadText(r, text);
+            if (record.IsText) return ReadTextToEnd(r, text);
             value = r.GetSignedLong();
             return true;
         });

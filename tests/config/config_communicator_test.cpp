@@ -282,6 +282,21 @@ TEST_F(ConfigExchangeTest, UndescribablePropertiesKeepTheirPlacesAndALostNodeFai
     EXPECT_EQ(std::count(log.begin(), log.end(), "node 1.1.1"), 3);
 }
 
+TEST_F(ConfigExchangeTest, ATreeWithAPlaceholderSavesAFileThatLoadsBack) {
+    controller.Root.Properties[0].Class = 7;  // a class this system does not know
+    Start();
+    DiscoverAndSettle();
+    exchange->StopCommunication();
+    ASSERT_FALSE(tree.Root().Properties.Item(0).HasValue());
+    const std::string xml = tree.SaveToXmlText();
+    TConfigTree loaded;
+    ASSERT_NO_THROW(loaded.LoadFromXmlText(xml, "c.xml"));
+    ASSERT_EQ(loaded.Root().Properties.Count(), 2);
+    EXPECT_TRUE(loaded.Root().Properties.Item(0).Hidden());
+    EXPECT_EQ(loaded.FindProperty("Root.B")->IndexPathText(), "1.2");
+    EXPECT_EQ(loaded.SaveToXmlText(), xml);
+}
+
 TEST_F(ConfigExchangeTest, WritesRetryOnlySilenceAndTheFirstFailureIsNamed) {
     Start();
     DiscoverAndSettle();
@@ -364,6 +379,67 @@ TEST_F(ConfigExchangeTest, RereadNodeAndRediscoverAfterAWrite) {
     EXPECT_EQ(view.Builds, 2);
 }
 
+TEST_F(ConfigExchangeTest, SeveralReReadsCoverEachOtherAndNeverHideARediscovery) {
+    FakeNode side;
+    side.Name = "Side";
+    side.Property(Info("Mark", RW | cfgattr::RereadNode, 0), 0);
+    controller.Root.Children[0].Children.push_back(side);
+    controller.Root.Properties[0].Attribute |= cfgattr::RereadAll;
+    Start();
+    DiscoverAndSettle();
+    PassLog();
+    const auto apply = [&](std::vector<TConfigNodeProperty*> changed) {
+        const int settles = view.Settles;
+        exchange->Apply(changed);
+        EXPECT_TRUE(WaitFor([&] { return view.Settles > settles; }));
+        return PassLog();
+    };
+    // Two re-read nodes side by side: their common parent is read again.
+    auto& level = Value("Root.Sub.Deep.Level");
+    auto& mark = Value("Root.Sub.Side.Mark");
+    level.SetValueText("8", true);
+    mark.SetValueText("5", true);
+    EXPECT_EQ(apply({&level, &mark}),
+              (std::vector<std::string>{"write 1.1.1.1=8", "write 1.1.2.1=5", "read 1.1.1.1", "read 1.1.1.2",
+                                        "read 1.1.2.1"}));
+
+    // A re-read of everything does not take the place of a rediscovery.
+    auto& go = Value("Root.Sub.Deep.Go");
+    auto& a = Value("Root.A");
+    go.SetValueText("1", true);
+    a.SetValueText("2", true);
+    const auto log = apply({&go, &a});
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0], "write 1.1.1.2=1");
+    EXPECT_EQ(log[1], "write 1.1=20");
+    EXPECT_EQ(log[2], "node 1");
+}
+
+TEST_F(ConfigExchangeTest, TheReadPassKeepsItsOwnResultApartFromLivePolling) {
+    Start();
+    DiscoverAndSettle();
+    EXPECT_EQ(exchange->ReadPassFailure(), nullptr);
+    // A live read fails after the pass: the pass still read everything.
+    {
+        std::lock_guard lock(controller.Mutex);
+        controller.DropReads = 1;
+    }
+    ASSERT_TRUE(WaitFor([&] { return Comm().FailedRead() != nullptr; }));
+    EXPECT_EQ(exchange->ReadPassFailure(), nullptr);
+
+    // A read of the pass itself fails: that one is named.
+    exchange->StopCommunication();
+    {
+        std::lock_guard lock(controller.Mutex);
+        controller.DropReads = 1;
+    }
+    const int settles = view.Settles;
+    ASSERT_TRUE(exchange->ReadAll());
+    ASSERT_TRUE(WaitFor([&] { return view.Settles > settles; }));
+    ASSERT_NE(exchange->ReadPassFailure(), nullptr);
+    EXPECT_EQ(exchange->ReadPassFailure()->FullName(), "Root.A");
+}
+
 TEST_F(ConfigExchangeTest, TenFailedLiveReadsInARowShowTheErrorAndOneGoodReadClearsIt) {
     Start();
     DiscoverAndSettle();
@@ -438,6 +514,63 @@ TEST(ConfigCommunicator, APauseEndsADiscoveryUnderWay) {
     EXPECT_EQ(exchange.Communicator().Result(), TConfigCommunicator::crDiscoverPaused);
     EXPECT_LT(tree.Root().Properties.Count(), 2);
     EXPECT_EQ(exchange.ResultLabel(), "DISCOVER MIB FAILED");
+}
+
+TEST(ConfigCommunicator, APauseDuringTheLastDescriptionIsNoSuccess) {
+    GatedController controller;
+    controller.Root.Name = "Root";
+    controller.Root.Property(Info("A", RW, 0), 1);
+    controller.DropProperties = 1;  // the first attempt goes unanswered, then the pause comes
+    TConfigTree tree;
+    TQueueInvoker invoker;
+    RecordingView view;
+    controller.Invoker = &invoker;
+    TConfigExchange exchange(tree, controller, invoker, view);
+    exchange.Discover();
+    ASSERT_TRUE(
+        invoker.WaitServing([&] { return controller.AtGate.load(); }, TMainThreadInvoker::Clock::now() + 5s));
+    std::thread opener([&] {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (!exchange.Communicator().PauseRequested() && !exchange.Communicator().IsSuspended() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        std::lock_guard lock(controller.GateMutex);
+        controller.Open = true;
+        controller.Gate.notify_all();
+    });
+    exchange.Communicator().Pause();
+    opener.join();
+    EXPECT_TRUE(exchange.Communicator().IsSuspended());
+    EXPECT_EQ(exchange.Communicator().Result(), TConfigCommunicator::crDiscoverPaused);
+    EXPECT_EQ(tree.Root().Properties.Count(), 0);
+}
+
+TEST(ConfigCommunicator, NoPassStartsWhileAnotherRuns) {
+    GatedController controller;
+    controller.Root.Name = "Root";
+    controller.Root.Property(Info("A", RW, 0), 1);
+    TConfigTree tree;
+    TQueueInvoker invoker;
+    RecordingView view;
+    controller.Invoker = &invoker;
+    TConfigExchange exchange(tree, controller, invoker, view);
+    exchange.Discover();
+    ASSERT_TRUE(
+        invoker.WaitServing([&] { return controller.AtGate.load(); }, TMainThreadInvoker::Clock::now() + 5s));
+    // The discovery is under way: reads and writes are refused, it goes on.
+    EXPECT_FALSE(exchange.Apply({}));
+    EXPECT_FALSE(exchange.WriteAndRediscover({}));
+    EXPECT_FALSE(exchange.ReadAll());
+    EXPECT_FALSE(exchange.Communicator().PauseRequested());
+    {
+        std::lock_guard lock(controller.GateMutex);
+        controller.Open = true;
+        controller.Gate.notify_all();
+    }
+    ASSERT_TRUE(
+        invoker.WaitServing([&] { return exchange.IsSettled(); }, TMainThreadInvoker::Clock::now() + 5s));
+    EXPECT_EQ(tree.Root().Properties.Count(), 1);
+    EXPECT_TRUE(exchange.ReadAll());
 }
 
 }  // namespace

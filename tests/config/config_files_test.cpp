@@ -43,7 +43,7 @@ TEST(ConfigXml, WritesTheDescriptionInItsOrder) {
              "value=\"Gr\xc3\xb6\xc3\x9f"
              "e\" />\n",
              "\n      <property name=\"Mode\" min=\"0\" max=\"2\" format=\"4224\" attribute=\"3\" unit=\"\" "
-             "value=\"Auto\" enum2=\"Auto\" enum1=\"On\" enum0=\"Off\" />\n",
+             "value=\"2\" enum2=\"Auto\" enum1=\"On\" enum0=\"Off\" />\n",
              "\n      <property name=\"Secret\" min=\"0\" max=\"0\" format=\"0\" attribute=\"0\" unit=\"\" "
              "value=\"------\" />\n",
              "\n    <node path=\"Scale\" name=\"Net\">\n",
@@ -117,6 +117,37 @@ TEST(ConfigXml, RefusalsLeaveTheTreeAsItWas) {
     EXPECT_EQ(tree.Root().Name, "X");
 }
 
+TEST(ConfigXml, PositionsBeyondOneByteAreRefused) {
+    const auto file = [](const std::string& body) {
+        return "<config version=\"1.0.0.9.0.1\"><node name=\"R\">" + body + "</node></config>";
+    };
+    const auto repeat = [](const std::string& item, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += item;
+        return text;
+    };
+    const std::string property =
+        "<property name=\"p\" min=\"0\" max=\"0\" format=\"0\" attribute=\"3\" value=\"1\"/>";
+    const auto nested = [](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i) text += "<node name=\"n\">";
+        for (int i = 1; i < depth; ++i) text += "</node>";
+        return text;
+    };
+    TConfigTree tree;
+    EXPECT_EQ(LoadMessage(tree, file(repeat("<node name=\"n\"/>", 255))), "loaded");
+    EXPECT_EQ(LoadMessage(tree, file("<properties>" + repeat(property, 255) + "</properties>")), "loaded");
+    EXPECT_EQ(LoadMessage(tree, file(nested(255))), "loaded");
+    EXPECT_NE(LoadMessage(tree, file(repeat("<node name=\"n\"/>", 256)))
+                  .find("Node [R] has more than 255 child nodes"),
+              std::string::npos);
+    EXPECT_NE(LoadMessage(tree, file("<properties>" + repeat(property, 256) + "</properties>"))
+                  .find("Node [R] has more than 255 properties"),
+              std::string::npos);
+    EXPECT_NE(LoadMessage(tree, file(nested(256))).find("Node [n] lies deeper than 255 levels"),
+              std::string::npos);
+}
+
 TEST(ConfigXml, ErrorsWhileReadingNodesKeepWhatWasRead) {
     const std::string head = "<config version=\"1.0.0.9.0.1\"><node name=\"R\"><node name=\"A\"/>";
     const struct {
@@ -159,7 +190,7 @@ const std::string ScaleCsv =
     "\"decimal seperator\",\".\"\r\n"
     "\"Scale.Weight\",\"12.50 kg\",\"kg\"\r\n"
     "\"Scale.Name\",\"Line 1\",\"\"\r\n"
-    "\"Scale.Mode\",\"Auto\",\"0=Off 1=On 2=Auto \"\r\n"
+    "\"Scale.Mode\",\"2\",\"0=Off 1=On 2=Auto \"\r\n"
     "\"Scale.Net.Address\",\"10.1.2.3\",\"\"\r\n";
 
 TEST(ConfigCsv, ExportIsByteExact) {
@@ -224,6 +255,42 @@ TEST(ConfigCsv, ImportTakesValuesListsMissingNamesAndErrors) {
     missing.clear();
     tree.ImportCsvText("\"version\",\"1.0.0.9.0.1\"\r\n\"Scale.Weight\",\"3.00\"\r\n", "c.csv", missing);
     EXPECT_EQ(tree.FindProperty("Scale.Weight")->GetValueText(), "3.00 kg");
+}
+
+TEST(ConfigCsv, ListsExchangeTheirIndexEvenWithRepeatedChoiceTexts) {
+    TConfigTree tree;
+    tree.Root().Name = "R";
+    auto& list = tree.Root().Properties.Add<TConfigNodePropertyEnum>();
+    list.AssignInfo(Info("L", RW, FormatList, 0, 3, {}, {"-", "Low", "-", "High"}));
+    list.AssignValue(Reply(1, 2));
+    EXPECT_EQ(list.DisplayText(), "2");
+    EXPECT_EQ(list.GetValueText(), "-");
+    EXPECT_EQ(list.GetCaption(), "1.1 L = -");
+    const std::string csv = tree.ExportCsvText(tree.Root());
+    EXPECT_NE(csv.find("\"R.L\",\"2\",\"0=- 1=Low 2=- 3=High \"\r\n"), std::string::npos) << csv;
+    int notified = 0;
+    struct Counter : TObserver {
+        int& Count;
+        explicit Counter(int& count) : Count(count) {}
+        void ObservableUpdate(TObservable&, const TMVMessage&) override { ++Count; }
+    } counter(notified);
+    list.AddObserver(&counter);
+    std::vector<std::string> missing;
+    tree.ImportCsvText(csv, "c.csv", missing);
+    EXPECT_EQ(list.Value(), 2);
+    EXPECT_EQ(notified, 0);  // an unchanged file changes nothing
+    // A choice text names a value only when it is the only one with that text.
+    EXPECT_EQ(list.SetValueText("high", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 3);
+    EXPECT_EQ(list.SetValueText("-", true), TValueTextResult::Unparsable);
+    EXPECT_EQ(list.SetValueText("4", true), TValueTextResult::OutOfRange);
+    EXPECT_EQ(list.SetValueText("0", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 0);
+    // A choice that reads as a number outside the list is still its choice.
+    list.Items[1] = "20";
+    EXPECT_EQ(list.SetValueText("20", true), TValueTextResult::Ok);
+    EXPECT_EQ(list.Value(), 1);
+    list.RemoveObserver(&counter);
 }
 
 TEST(ConfigCsv, ImportRefusesAnotherVersionAndRestoresTheSeparator) {

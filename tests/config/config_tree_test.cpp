@@ -246,8 +246,36 @@ TEST(ConfigTree, ValueTextsParseByKindAndNotifyOnlyOnChange) {
     EXPECT_EQ(weight.PreviousText(), "0.05 kg");
     weight.SetMessage("SUCCESSFUL");
     EXPECT_EQ(observer.Calls, 5);
+    weight.SetMessage("SUCCESSFUL");  // the same message again
+    EXPECT_EQ(observer.Calls, 5);
     weight.RemoveObserver(&observer);
     name.RemoveObserver(&observer);
+}
+
+TEST(ConfigTree, OnlyTheDisplayedUnitIsTakenOff) {
+    TConfigTree tree;
+    tree.Root().Name = "R";
+    auto& text = tree.Root().Properties.Add<TConfigNodePropertyValue>();
+    text.AssignInfo(Info("T", RW, FormatText, 0, 20, "s"));
+    auto& number = tree.Root().Properties.Add<TConfigNodePropertyValue>();
+    number.AssignInfo(Info("N", RW, 0, 0, 1000, "s"));
+    text.AssignValue(Reply(1, 0, "x"));
+    number.AssignValue(Reply(1, 0));
+    const struct {
+        TConfigNodePropertyValue* Property;
+        const char* Given;
+        const char* Shown;
+    } cases[] = {
+        {&text, "Process", "Process s"},    // ends with the unit's letters
+        {&text, "Process s", "Process s"},  // as displayed
+        {&text, "Pass  s", "Pass s"},      {&number, "12 s", "12 s"}, {&number, "13s", "13 s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.Property->SetValueText(c.Given, true), TValueTextResult::Ok) << c.Given;
+        EXPECT_EQ(c.Property->DisplayText(), c.Shown) << c.Given;
+    }
+    EXPECT_EQ(number.SetValueText("s", true), TValueTextResult::Unparsable);
+    EXPECT_EQ(number.Value(), 13);
 }
 
 TEST(ConfigTree, ClassesDisagreeingWithTheKind) {

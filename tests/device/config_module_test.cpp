@@ -137,6 +137,10 @@ TEST_F(ConfigModuleTest, ReadValue) {
     EXPECT_EQ(config.ReadValue(get), O::Accepted);
     EXPECT_EQ(get.Status, 3);
     EXPECT_EQ(get.Text, "ab");
+    // The reply's end ends a text without a zero as well.
+    reply = Join({head, {1, 'x', 'y', 'z'}});
+    EXPECT_EQ(config.ReadValue(get), O::Accepted);
+    EXPECT_EQ(get.Text, "xyz");
     reply = Join({head, {3}});
     EXPECT_EQ(config.ReadValue(get), O::Refused);
 }

@@ -77,6 +77,21 @@ TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
     EXPECT_TRUE(Contains(off.Err, "the controller has no configuration tree")) << off.Err;
 }
 
+TEST_P(ConfigE2E, TheCommandLineIsUtf8AndTheControllerLatin1) {
+    const auto write = Cli({"config", "write",
+                            "Device.Name=Gr\xc3\xb6\xc3\x9f"
+                            "e"});
+    ASSERT_EQ(write.ExitCode, 0) << write.Err;
+    EXPECT_EQ(SimGet("Device.Name"),
+              "Gr\xf6\xdf"
+              "e");
+    const auto read = Cli({"config", "read", "Device.Name"});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    EXPECT_EQ(read.Out,
+              "Device.Name = Gr\xc3\xb6\xc3\x9f"
+              "e\n");
+}
+
 TEST_P(ConfigE2E, WriteEveryKindWithRetriesRefusalsAndRediscovery) {
     ASSERT_TRUE(sim.Command("config drop write Device.Capacity 2"));  // answered on the third attempt
     const auto write =
@@ -141,7 +156,7 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
                          0),
               0u)
         << text;
-    EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"Fill\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
+    EXPECT_TRUE(Contains(text, "\"Device.Mode\",\"1\",\"0=Off 1=Fill 2=Empty 3=Auto \"\r\n")) << text;
 
     const auto same = Cli({"config", "import", csv});
     ASSERT_EQ(same.ExitCode, 0) << same.Err;
@@ -152,12 +167,12 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     ASSERT_TRUE(sim.Command("config set Device.Mode Empty"));
     const auto dry = Cli({"config", "import", csv, "--dry-run"});
     ASSERT_EQ(dry.ExitCode, 0) << dry.Err;
-    EXPECT_EQ(dry.Out, "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode Empty --> Fill\n");
+    EXPECT_EQ(dry.Out, "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode 2 --> 1\n");
     EXPECT_EQ(SimGet("Device.Capacity"), "99.00 kg");
     const auto back = Cli({"config", "import", csv});
     ASSERT_EQ(back.ExitCode, 0) << back.Err;
     EXPECT_EQ(back.Out,
-              "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode Empty --> Fill\nDevice.Capacity: ok\n"
+              "Device.Capacity 99.00 kg --> 1500.00 kg\nDevice.Mode 2 --> 1\nDevice.Capacity: ok\n"
               "Device.Mode: ok\n");
     EXPECT_EQ(SimGet("Device.Capacity"), "1500.00 kg");
     EXPECT_EQ(Cli({"config", "import", csv}).Out, "File contains no differences\n");
