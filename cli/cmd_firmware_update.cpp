@@ -109,8 +109,8 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
         if (manager->Count() == 0) return ctx.Fail("firmware update: " + o.File + " lists no image");
         for (int i = 0; i < manager->Count(); ++i) {
             const TOxUpdateAction& a = manager->Action(i);
-            images.push_back({a.ImagePath(), a.Processor, static_cast<uint16_t>(a.HardwareId()),
-                              i + 1 == manager->Count(), a.Checksum, a.GatewayPort, a.Offset});
+            images.push_back({a.ImagePath(), a.Processor, a.HardwareId(), i + 1 == manager->Count(),
+                              a.Checksum, a.GatewayPort, a.Offset});
         }
     } else {
         uint32_t offset = 0;
@@ -175,6 +175,8 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
             why = "not reached";
         else if (!device->Updated())
             why = FlashStatusText(device->LastCode).empty() ? "failed" : FlashStatusText(device->LastCode);
+        else if (device->ImagesWritten == 0)
+            why = "no image of the package is for id code " + HexText(device->IdCode, 4);
         else if (device->StartTargetAsked)
             why = Verify(protocol, *device);
         if (why.empty()) {

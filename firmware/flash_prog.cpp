@@ -317,8 +317,9 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
     }
     Report(fsFBootStarted);
     if (Routing_->IsGatewayLink() && !routing) {
+        // The gateway's channel the image is routed through, 0 for a controller reached directly.
         const std::int32_t destination = Protocol_->Address();
-        Protocol_->SetAddress(0);
+        Protocol_->SetAddress(image.GatewayPort != 0 ? destination : 0);
         {
             const LinkSettingsGuard prime(*Protocol_, Timings_.PrimeTimeout, Protocol_->Retries());
             bool ignored = false;
@@ -364,6 +365,7 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
             Abandon(device);
             return false;
         }
+        ++device.ImagesWritten;
     }
     // 9. The application.
     if (!Sleep(Timings_.AfterImage)) return false;
@@ -417,13 +419,40 @@ bool TFlashProg::WaitForTarget() {
     }
 }
 
-bool TFlashProg::QueryLayout(std::uint32_t address, TFlashInfo& layout) {
+// A failed query keeps the layout last answered: the default stands in only while no query
+// of the image has succeeded, as it may not match the controller's sectors.
+void TFlashProg::QueryLayout(std::uint32_t address, TFlashInfo& layout) {
     TFlashInfo queried;
-    const bool ok = OxFlashInfo(*Protocol_, address, queried);
-    if (!ok) Protocol_->Reset();
-    layout = ok ? queried : DefaultFlashInfo();
+    if (OxFlashInfo(*Protocol_, address, queried)) {
+        layout = queried;
+        LayoutKnown_ = true;
+    } else {
+        Protocol_->Reset();
+        if (!LayoutKnown_) layout = DefaultFlashInfo();
+    }
     Status_.Update([&layout](TFlashStatusRecord& r) { r.Layout = layout; });
-    return ok;
+}
+
+// Bytes at `at` whose last byte lies within `reach` bytes of its sector's start reach into
+// a sector that still needs erasing. The distance is taken from the start of that sector,
+// so that sectors of any mix of sizes are found. Blocks pass the block size; a write shorter
+// than the blocks before it passes its own length, lest it erase the sector they began.
+bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach) {
+    const std::uint64_t last = at + length - 1;
+    const auto sector = FindFlashSector(layout, last);
+    if (!sector) {
+        Report(fsFailed);
+        return false;
+    }
+    if (last - sector->Start >= reach) return true;
+    Report(fsErase);
+    if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
+        Protocol_->Reset();
+        Report(fsFailed);
+        return false;
+    }
+    QueryLayout(static_cast<std::uint32_t>(last), layout);
+    return true;
 }
 
 // The H8 and ARM7 writer, and the Cortex-M3 writer (256-byte blocks, its header in the
@@ -440,6 +469,7 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
     Report(fsIdle);
     Report(fsQueryFlashInfo);
     TFlashInfo layout;
+    LayoutKnown_ = false;
     QueryLayout(image.Offset, layout);
     if (!FindFlashSector(layout, image.Offset)) {
         Report(fsFailed);
@@ -461,24 +491,7 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
         if (armHeader) PatchArmHeader(block, pos, headerAt, checksum, size, date, time);
         if (image.Checksum && h8)
             for (char b : block) h8Sum = static_cast<std::uint16_t>(h8Sum + static_cast<std::uint8_t>(b));
-        // A block whose last byte lies within the first block's length of its sector
-        // reaches into a sector that still needs erasing. The distance is taken from the
-        // start of that sector, so that sectors of any mix of sizes are found.
-        const std::uint64_t last = at + n - 1;
-        const auto sector = FindFlashSector(layout, last);
-        if (!sector) {
-            Report(fsFailed);
-            return false;
-        }
-        if (last - sector->Start < blockSize) {
-            Report(fsErase);
-            if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
-                Protocol_->Reset();
-                Report(fsFailed);
-                return false;
-            }
-            QueryLayout(static_cast<std::uint32_t>(last), layout);
-        }
+        if (!EraseIfReached(layout, at, n, blockSize)) return false;
         Report(fsWrite);
         if (!OxFlashWrite(*Protocol_, static_cast<std::uint32_t>(at),
                           {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()})) {
@@ -495,6 +508,9 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
     if (h8) {
         bool ok = true;
         if (image.Checksum) {
+            // The two bytes behind the image may begin the next sector: reached by nothing
+            // the last block erased, so held against the two bytes alone.
+            if (!EraseIfReached(layout, at, 2, 2)) return false;
             const std::uint16_t sum = static_cast<std::uint16_t>(~h8Sum);
             const std::uint8_t tail[2] = {static_cast<std::uint8_t>(sum >> 8),
                                           static_cast<std::uint8_t>(sum & 0xFF)};

@@ -22,9 +22,11 @@ class TMainThreadInvoker;
 // One binary image of a run, written in the order added.
 struct TFlashImage {
     std::string File;
-    int Processor = 1;             // 0 H8, 1 ARM7, 2 CORTEX-M3
-    std::uint16_t HardwareId = 0;  // the only id code it is for; 0: every controller
-    bool StartTarget = false;      // start the application after this image
+    int Processor = 1;  // 0 H8, 1 ARM7, 2 CORTEX-M3
+    // The only id code it is for; 0: every controller. Kept whole: a package's id above
+    // 0xFFFF matches no controller rather than the one its low 16 bits name.
+    std::uint32_t HardwareId = 0;
+    bool StartTarget = false;  // start the application after this image
     bool Checksum = false;
     int GatewayPort = 0;
     std::uint32_t Offset = 0;
@@ -67,7 +69,9 @@ struct TFlashDeviceResult {
     std::uint8_t LastCode = fsIdle;
     bool IdKnown = false;
     std::uint16_t IdCode = 0;  // read before its boot loader was started
-    // Updated: not abandoned and, when its target was to be started, started.
+    int ImagesWritten = 0;     // images not left out for another hardware id
+    // Updated: not abandoned and, when its target was to be started, started. An image left
+    // out for another hardware id counts as done: callers check ImagesWritten as well.
     bool Updated() const { return !Abandoned && (!StartTargetAsked || TargetStarted); }
 };
 
@@ -127,7 +131,8 @@ class TFlashProg {
     bool StartBootLoader();
     bool WaitForTarget();
     bool WriteImage(const TFlashImage& image, const std::string& bytes);
-    bool QueryLayout(std::uint32_t address, TFlashInfo& layout);
+    void QueryLayout(std::uint32_t address, TFlashInfo& layout);
+    bool EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach);
     void Report(std::uint8_t code);
     void Abandon(TFlashDeviceResult& device);
     bool OpenLink();
@@ -159,6 +164,7 @@ class TFlashProg {
     bool IdCheckPending_ = false;
     bool LinkWasOpen_ = false;
     std::int32_t Destination_ = 0;
+    bool LayoutKnown_ = false;  // a flash info query of this image succeeded
     TFlashDateTime RunStart_;
     std::thread Thread_;
 };
