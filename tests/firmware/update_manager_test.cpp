@@ -191,6 +191,8 @@ TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
     const std::string info = PackageEntry("pkg.QII", "[GENERAL]\nImage Count=0\n");
     std::string wrongSize = PackageEntry("a.bin", "abcdef");
     wrongSize[1 + 1 + 5] = 7;  // the size field says 7
+    std::string inflated = PackageEntry("a.bin", "abcdef");
+    inflated[1 + 1 + 5 + 3] = 0x10;  // the size field says 256 MiB from a few stored bytes
     std::string badStream = PackageEntry("a.bin", "abcdef");
     badStream[badStream.size() - 3] ^= 0x55;
     struct Case {
@@ -210,6 +212,10 @@ TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
              {"wrong size", info + wrongSize, "inflates to 6 bytes instead of 7"},
              {"inflate error", info + badStream, "a.bin"},
              {"no file name", info + PackageEntry("..", "abc", "x/"), "has no file name"},
+             {"one file name twice",
+              info + PackageEntry("a.bin", "abc") + PackageEntry("a.bin", "xyz", "sub/"),
+              "two entries named a.bin"},
+             {"size beyond what deflate holds", info + inflated, "compressed bytes can hold"},
          }) {
         SCOPED_TRACE(c.Name);
         WriteBytes(dir.Path() / "bad.qip", c.Package);
