@@ -206,7 +206,7 @@ void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx) {
         "--devices lists the controllers (station numbers on a serial link, IPv4 addresses on\n"
         "UDP; default the link's own). Status changes go to stderr. The exit status is 0 only when\n"
         "every controller was updated and, where its application was started, answers as its\n"
-        "application with its earlier id code.\n"
+        "application with its earlier id code; with --no-start nothing is checked after writing.\n"
         "Example: ryvorn-cli --udp 192.168.0.100 firmware update kest.QIP --devices "
         "192.168.0.100,192.168.0.101");
     update->add_option("PACKAGE", o->File, "The .QIP or .QII package, or a binary image")->required();
