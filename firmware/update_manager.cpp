@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "firmware/update_manager.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -141,8 +143,10 @@ TOxUpdateManager::TOxUpdateManager(const std::string& fileName, bool keepHex, TU
 }
 
 TOxUpdateManager::~TOxUpdateManager() {
-    if (ExtractFolder.empty()) return;
     std::error_code ignored;
+    // A folder made for this manager holds nothing of anyone else's.
+    if (!PrivateTemp_.empty()) fs::remove_all(PrivateTemp_, ignored);
+    if (ExtractFolder.empty()) return;
     for (const std::string& file : Created_) fs::remove(file, ignored);
     for (const auto& action : Actions_) fs::remove(action->ImagePath(), ignored);
     // The folder itself only when nothing else is left in it.
@@ -151,8 +155,18 @@ TOxUpdateManager::~TOxUpdateManager() {
 
 void TOxUpdateManager::OpenPackage(const std::string& fileName) {
     PackageFile = fileName;
-    const std::string temp =
-        Hooks_.TempFolder.empty() ? fs::temp_directory_path().string() : Hooks_.TempFolder;
+    std::string temp = Hooks_.TempFolder;
+    if (temp.empty()) {
+        // A folder of our own: a fixed one under the shared temporary folder could be
+        // planted by another user, or shared with another update running at the same time.
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "ryvorn-update-XXXXXX").string();
+        if (error || !::mkdtemp(pattern.data())) {
+            ShowError("Firmware package " + fileName + " could not be extracted: no temporary folder");
+            return;
+        }
+        PrivateTemp_ = temp = pattern;
+    }
     const std::string folder = (fs::path(temp) / "Zimra OxUpdate").string() + "/";
     std::string info;
     try {

@@ -51,7 +51,8 @@ class TOxUpdateAction {
 
 // What the manager shows and where it extracts: a message box for errors, the update
 // output window (level 0 information, 1 status, 2 error), the time stamp of a run, and the
-// folder under which "Zimra OxUpdate" is made (the system's temporary folder when empty).
+// folder under which "Zimra OxUpdate" is made (a private folder made in the system's
+// temporary folder when empty, removed with the manager).
 struct TUpdateManagerHooks {
     std::function<void(const std::string&)> ShowError;
     std::function<void(int level, const std::string&)> Output;
@@ -113,6 +114,7 @@ class TOxUpdateManager {
     std::vector<std::string> Errors_;
     std::vector<std::string> Notices_;
     std::vector<std::string> Created_;  // files to delete with the manager
+    std::string PrivateTemp_;           // the folder made for the extraction, when none was given
 };
 
 // The flash offsets of the actions a HEX image of these sections becomes when its action

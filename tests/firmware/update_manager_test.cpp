@@ -184,6 +184,18 @@ TEST(UpdateManager, PackageIsExtractedReadAndCleanedUp) {
                                         "-------------- IMAGE 1 -----------------------------------------"}));
     manager.reset();
     EXPECT_FALSE(fs::exists(folder));
+
+    // Without a folder given, a private one is made for the extraction and removed after.
+    TUpdateManagerHooks own = Hooks(seen, dir);
+    own.TempFolder.clear();
+    manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "fw.QIP", false, own);
+    ASSERT_TRUE(seen.Errors.empty()) << seen.Errors.front();
+    const fs::path made = fs::path(manager->ExtractFolder).parent_path().parent_path();
+    EXPECT_NE(made, fs::temp_directory_path());
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(ReadBytes(manager->Action(0).ImagePath()), image);
+    manager.reset();
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
