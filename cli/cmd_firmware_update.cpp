@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_context.h"
@@ -78,12 +80,17 @@ bool ParseProcessor(const std::string& text, int& processor) {
 }
 
 // After the run: a controller whose target was started answers as its application
-// (start target not acknowledged with 0x55) with the id code it had before.
-std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device) {
+// (start target not acknowledged with 0x55) with the id code it had before. The
+// application may take a while to come up: it is polled as the programmer polls it.
+std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device, const TFlashTimings& timings) {
     protocol.SetAddress(device.Address);
-    bool bootLoader = false;
-    if (!OxFlashTarget(protocol, bootLoader)) return "does not answer after the update";
-    if (bootLoader) return "still runs its boot loader";
+    const TTargetAnswer answer =
+        WaitForApplication(protocol, timings, nullptr, [](std::chrono::milliseconds d) {
+            std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(d, 100ms));  // no tight loop
+            return true;
+        });
+    if (answer == TTargetAnswer::None) return "does not answer after the update";
+    if (answer == TTargetAnswer::BootLoader) return "still runs its boot loader";
     uint16_t id = 0;
     if (!OxId(protocol, id)) return "does not answer its id code after the update";
     if (device.IdKnown && id != device.IdCode)
@@ -139,7 +146,8 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
     TBaseProtocol& protocol = *link->Prot()->Protocol();
 
     TQueueInvoker invoker;
-    TFlashProg prog(&protocol, addresses, invoker);
+    const TFlashTimings timings;
+    TFlashProg prog(&protocol, addresses, invoker, timings);
     for (const TFlashImage& image : images) prog.AddImage(image);
     if (manager) prog.OnIdCheck = [manager](uint16_t id) { return manager->AllowsId(id); };
     const bool terminal = ::isatty(STDERR_FILENO);
@@ -178,7 +186,7 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
         else if (device->ImagesWritten == 0)
             why = "no image of the package is for id code " + HexText(device->IdCode, 4);
         else if (device->StartTargetAsked)
-            why = Verify(protocol, *device);
+            why = Verify(protocol, *device, timings);
         if (why.empty()) {
             ++updated;
             std::printf("Device %s: updated\n", FlashAddressText(address).c_str());

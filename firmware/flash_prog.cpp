@@ -82,11 +82,32 @@ TFlashProg::~TFlashProg() {
     Thread_.join();
 }
 
-void TFlashProg::AddImage(TFlashImage image) { Images_.push_back(std::move(image)); }
-void TFlashProg::ClearImages() { Images_.clear(); }
-void TFlashProg::SetAddresses(std::vector<std::int32_t> addresses) { Addresses_ = std::move(addresses); }
-void TFlashProg::SetRouting(std::unique_ptr<TFlashRouting> routing) {
+// Only the thread that calls Start() leaves Idle, so a change made after an Idle() answer
+// cannot meet a run; the mutex taken by Start() hands the change to the run's thread.
+bool TFlashProg::AddImage(TFlashImage image) {
+    if (!Idle()) return false;
+    Images_.push_back(std::move(image));
+    return true;
+}
+bool TFlashProg::ClearImages() {
+    if (!Idle()) return false;
+    Images_.clear();
+    return true;
+}
+bool TFlashProg::SetAddresses(std::vector<std::int32_t> addresses) {
+    if (!Idle()) return false;
+    Addresses_ = std::move(addresses);
+    return true;
+}
+bool TFlashProg::SetRouting(std::unique_ptr<TFlashRouting> routing) {
+    if (!Idle()) return false;
     Routing_ = routing ? std::move(routing) : std::make_unique<TFlashRouting>();
+    return true;
+}
+bool TFlashProg::SetArpFlush(std::function<void()> flush) {
+    if (!Idle()) return false;
+    ArpFlush_ = std::move(flush);
+    return true;
 }
 
 bool TFlashProg::Start() {
@@ -164,6 +185,8 @@ void TFlashProg::Run() {
         r.ImageCount = static_cast<int>(Images_.size());
     });
     LinkWasOpen_ = Protocol_->IsOpen();
+    FilteredImages_ = std::any_of(Images_.begin(), Images_.end(),
+                                  [](const TFlashImage& image) { return image.HardwareId != 0; });
     if (!Udp_) {
         const auto deadline = Clock::now() + Timings_.LinkWait;
         while (!Protocol_->IsOpen() && !Protocol_->Open()) {
@@ -197,6 +220,7 @@ void TFlashProg::RunDevice(std::size_t index) {
         r.WaitLeft = 0;
     });
     Destination_ = Addresses_[index];
+    IdAsked_ = false;
     Call(OnDeviceStart);
     TFlashDeviceResult device;
     device.Address = Addresses_[index];
@@ -226,9 +250,9 @@ bool TFlashProg::ReadId(std::uint16_t& id) {
     return false;
 }
 
-// The package check runs once per run, on the first controller that passes it; the id
-// code itself is read from every controller, so that the images' hardware ids are held
-// against the controller they are written to.
+// The package check runs once per run, on the first controller that passes it. The id code
+// of a later controller is read, once, only when an image has a hardware id to hold against
+// it; a controller that cannot tell it is not given up, it only goes without those images.
 bool TFlashProg::CheckId(TFlashDeviceResult& device) {
     if (IdCheckPending_) {
         Report(fsReadIdCode);
@@ -250,12 +274,12 @@ bool TFlashProg::CheckId(TFlashDeviceResult& device) {
         IdCheckPending_ = false;
         return true;
     }
-    if (device.IdKnown) return true;
-    if (!ReadId(device.IdCode)) {
+    if (device.IdKnown || IdAsked_ || !FilteredImages_) return true;
+    IdAsked_ = true;  // after the first image the controller may be in its boot loader
+    if (ReadId(device.IdCode))
+        device.IdKnown = true;
+    else
         Report(fsReadIdCodeFailed);
-        return false;
-    }
-    device.IdKnown = true;
     return true;
 }
 
@@ -359,8 +383,9 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
         Abandon(device);
         return false;
     }
-    // 8. An image for other controllers is left out.
-    if (!(image.HardwareId != 0 && device.IdKnown && image.HardwareId != device.IdCode)) {
+    // 8. An image for other controllers is left out, as is one for a hardware id that the
+    // controller could not be held against.
+    if (image.HardwareId == 0 || (device.IdKnown && image.HardwareId == device.IdCode)) {
         if (!WriteImage(image, bytes)) {
             Abandon(device);
             return false;
@@ -403,20 +428,31 @@ bool TFlashProg::StartBootLoader() {
     }
 }
 
-bool TFlashProg::WaitForTarget() {
-    Report(fsWaitTargetStarted);
-    const LinkSettingsGuard settings(*Protocol_, Timings_.BootReplyTimeout, 1);
-    bool acknowledged = false;
-    if (OxFlashTarget(*Protocol_, acknowledged) && acknowledged && !Sleep(Timings_.TargetFirstWait))
-        return false;
-    const auto deadline = Clock::now() + Timings_.TargetTotal;
+TTargetAnswer WaitForApplication(TBaseProtocol& protocol, const TFlashTimings& timings,
+                                 const std::function<void()>& arpFlush,
+                                 const std::function<bool(milliseconds)>& pause) {
+    const LinkSettingsGuard settings(protocol, timings.BootReplyTimeout, 1);
+    const auto deadline = Clock::now() + timings.TargetTotal;
     for (;;) {
         bool bootLoader = false;
-        const bool answered = OxFlashTarget(*Protocol_, bootLoader);
-        if (!answered && ArpFlush_) ArpFlush_();
-        if (answered && !bootLoader) return true;
-        if (Clock::now() >= deadline || !Sleep(Timings_.TargetPoll)) return false;
+        const bool answered = OxFlashTarget(protocol, bootLoader);
+        if (!answered && arpFlush) arpFlush();
+        if (answered && !bootLoader) return TTargetAnswer::Application;
+        const TTargetAnswer last = answered ? TTargetAnswer::BootLoader : TTargetAnswer::None;
+        if (Clock::now() >= deadline || !pause(timings.TargetPoll)) return last;
     }
+}
+
+bool TFlashProg::WaitForTarget() {
+    Report(fsWaitTargetStarted);
+    {
+        const LinkSettingsGuard settings(*Protocol_, Timings_.BootReplyTimeout, 1);
+        bool acknowledged = false;
+        if (OxFlashTarget(*Protocol_, acknowledged) && acknowledged && !Sleep(Timings_.TargetFirstWait))
+            return false;
+    }
+    return WaitForApplication(*Protocol_, Timings_, ArpFlush_, [this](milliseconds d) { return Sleep(d); }) ==
+           TTargetAnswer::Application;
 }
 
 // A failed query keeps the layout last answered: the default stands in only while no query

@@ -93,13 +93,15 @@ class TFlashProg {
     TFlashProg(const TFlashProg&) = delete;
     TFlashProg& operator=(const TFlashProg&) = delete;
 
-    // Images, addresses and callbacks change only while Idle().
-    void AddImage(TFlashImage image);
-    void ClearImages();
-    void SetAddresses(std::vector<std::int32_t> addresses);
-    void SetRouting(std::unique_ptr<TFlashRouting> routing);
+    // Images, addresses, routing and callbacks belong to the run's thread from Start() to
+    // the end of the run: these calls change nothing then and return false, and the On*
+    // callbacks are set only while Idle().
+    bool AddImage(TFlashImage image);
+    bool ClearImages();
+    bool SetAddresses(std::vector<std::int32_t> addresses);
+    bool SetRouting(std::unique_ptr<TFlashRouting> routing);
     // Clears the address-resolution cache while a controller restarts on the network.
-    void SetArpFlush(std::function<void()> flush) { ArpFlush_ = std::move(flush); }
+    bool SetArpFlush(std::function<void()> flush);
 
     // Starts a run; false (nothing started) while one is pending or running. The id
     // check is pending from here until the first controller passed it; the time stamp of
@@ -164,10 +166,25 @@ class TFlashProg {
     bool IdCheckPending_ = false;
     bool LinkWasOpen_ = false;
     std::int32_t Destination_ = 0;
-    bool LayoutKnown_ = false;  // a flash info query of this image succeeded
+    bool LayoutKnown_ = false;     // a flash info query of this image succeeded
+    bool FilteredImages_ = false;  // an image of the run has a hardware id
+    bool IdAsked_ = false;         // the id code of the current controller was asked for
     TFlashDateTime RunStart_;
     std::thread Thread_;
 };
+
+// How a controller last answered while its application was awaited.
+enum class TTargetAnswer { None, BootLoader, Application };
+
+// Asks the controller at the protocol's address to start its target until it answers as its
+// application (start target not acknowledged with 0x55) or timings.TargetTotal passes,
+// TargetPoll apart, with the boot loaders' reply time-out. arpFlush (may be empty) runs
+// after each request that went unanswered, as a controller restarting on the network may
+// come back under another hardware address. pause waits between requests and returns
+// false to give up.
+TTargetAnswer WaitForApplication(TBaseProtocol& protocol, const TFlashTimings& timings,
+                                 const std::function<void()>& arpFlush,
+                                 const std::function<bool(std::chrono::milliseconds)>& pause);
 
 // Dotted IPv4 text for an address of 256 or more, decimal otherwise.
 std::string FlashAddressText(std::int32_t address);

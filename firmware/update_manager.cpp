@@ -86,7 +86,7 @@ const char* ChecksumText(bool checksum) { return checksum ? "Yes" : "No"; }
 
 std::string TOxUpdateAction::ImagePath() const {
     const std::string name = EntryFileName(ImageFile);
-    const std::string folder = Owner_ ? Owner_->ImageFolder() : std::string();
+    const std::string folder = !Folder.empty() ? Folder : Owner_ ? Owner_->ImageFolder() : std::string();
     return folder.empty() ? name : (fs::path(folder) / name).string();
 }
 
@@ -146,8 +146,8 @@ TOxUpdateManager::~TOxUpdateManager() {
     std::error_code ignored;
     // A folder made for this manager holds nothing of anyone else's.
     if (!PrivateTemp_.empty()) fs::remove_all(PrivateTemp_, ignored);
-    if (ExtractFolder.empty()) return;
     for (const std::string& file : Created_) fs::remove(file, ignored);
+    if (ExtractFolder.empty()) return;
     for (const auto& action : Actions_) fs::remove(action->ImagePath(), ignored);
     // The folder itself only when nothing else is left in it.
     fs::remove(ExtractFolder, ignored);
@@ -241,16 +241,18 @@ void TOxUpdateManager::ConvertHex(TOxUpdateAction& action) {
     std::vector<std::string> pages;
     try {
         parser.Parse(hexPath);
-        pages = WritePageFiles(parser.Sections(), FolderOf(hexPath));
+        pages = WritePageFiles(parser.Sections(),
+                               Hooks_.PageFolder.empty() ? FolderOf(hexPath) : Hooks_.PageFolder);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;
     }
     const auto offsets = HexActionOffsets(parser.Sections(), action.Offset);
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        if (!ExtractFolder.empty()) Created_.push_back(pages[k]);
+        if (!ExtractFolder.empty() || !Hooks_.PageFolder.empty()) Created_.push_back(pages[k]);
         TOxUpdateAction page;
         page.ImageFile = fs::path(pages[k]).filename().string();
+        if (!Hooks_.PageFolder.empty()) page.Folder = Hooks_.PageFolder;
         page.Offset = offsets[k];
         page.Checksum = action.Checksum;
         page.Processor = action.Processor;

@@ -35,7 +35,9 @@ class TOxUpdateAction {
     int Processor = prH8;
     std::string HardwareFilter;  // the id code (hexadecimal) the image is restricted to
 
-    // The manager's image folder followed by the file-name part of ImageFile.
+    std::string Folder;  // where its file is when not in the manager's image folder
+
+    // Folder (or the manager's image folder) followed by the file-name part of ImageFile.
     std::string ImagePath() const;
     bool IsHex() const;
     // HardwareFilter trimmed, as hexadecimal; 0 when empty or not a number.
@@ -58,6 +60,9 @@ struct TUpdateManagerHooks {
     std::function<void(int level, const std::string&)> Output;
     std::function<std::string()> NowText;
     std::string TempFolder;
+    // Where the pages converted from HEX images go, deleted with the manager; beside their
+    // HEX image when empty.
+    std::string PageFolder;
 };
 
 // Opens a firmware package (".QIP") or a bare image-information file (".QII") and lists

@@ -37,6 +37,10 @@ void SimFlashLoader::Resize() {
 
 std::optional<Bytes> SimFlashLoader::Handle(std::span<const uint8_t> r) {
     if (Silent_) return std::nullopt;
+    if (ComingUp_ > 0) {
+        --ComingUp_;
+        return std::nullopt;
+    }
     if (State == Mode::BootLoader) return BootLoader(r);
     switch (r[1]) {
         case 0: return Bytes{Yes};
@@ -75,6 +79,7 @@ std::optional<Bytes> SimFlashLoader::BootLoader(std::span<const uint8_t> r) {
             if (!ImageChecks()) return Bytes{No};
             ++TargetStarts;
             State = Mode::Application;
+            ComingUp_ = SlowStart;
             return Bytes{Yes};
         case 7: {
             const uint32_t address = in.U32BE();
@@ -220,11 +225,13 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         EraseFailsAt = static_cast<uint32_t>(a);
         return "ok";
     }
-    if (w.size() == 3 && (w[1] == "badwrite" || w[1] == "silent" || w[1] == "infofail") &&
+    if (w.size() == 3 &&
+        (w[1] == "badwrite" || w[1] == "silent" || w[1] == "infofail" || w[1] == "slowstart") &&
         ParseNumber(w[2], a) && a >= 0 && a < 1000000) {
-        (w[1] == "badwrite" ? BadWriteCountdown
-         : w[1] == "silent" ? SilentCountdown
-                            : InfoFailCountdown) = static_cast<unsigned>(a);
+        (w[1] == "badwrite"   ? BadWriteCountdown
+         : w[1] == "silent"   ? SilentCountdown
+         : w[1] == "infofail" ? InfoFailCountdown
+                              : SlowStart) = static_cast<unsigned>(a);
         return "ok";
     }
     if (w.size() >= 2 && w[1] == "noflash") return flag(NoFlash);
@@ -238,7 +245,7 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         ImageCheck = Check::None;
         NoFlash = StayInApplication = Silent_ = false;
         EraseFailsAt.reset();
-        BadWriteCountdown = SilentCountdown = InfoFailCountdown = 0;
+        BadWriteCountdown = SilentCountdown = InfoFailCountdown = SlowStart = ComingUp_ = 0;
         Log.clear();
         Erases = Writes = UnerasedWrites = TargetStarts = 0;
         WrittenFrom_.reset();
@@ -247,7 +254,8 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
     }
     return "error: usage: boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | "
            "boot check none|h8|arm7|cortex | boot erasefail ADDR|off | boot badwrite N | boot silent N | "
-           "boot infofail N | boot noflash 0|1 | boot stayapp 0|1 | boot mode application|bootloader | boot "
+           "boot infofail N | boot slowstart N | boot noflash 0|1 | boot stayapp 0|1 | boot mode "
+           "application|bootloader | boot "
            "reset";
 }
 

@@ -129,6 +129,20 @@ TEST(FirmwareUpdateCli, PackageUpdatesTwoControllersOverUdp) {
     ExpectFlashHolds(second, image);
 }
 
+// An application that takes a while to come up after its start is waited for.
+TEST(FirmwareUpdateCli, ApplicationComingUpSlowlyIsWaitedFor) {
+    TempFolder dir("cli-fw-slow");
+    const std::string image = Image(1200);
+    Package package(dir, image);
+    SimProcess sim({}, false);
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(sim.Command("boot check arm7"));
+    ASSERT_TRUE(sim.Command("boot slowstart 2"));
+    const auto r = CliWithin(With(sim.UdpOptions(), {"firmware", "update", package.Path}), 60s);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "Device 127.0.0.2: updated")) << r.Out;
+}
+
 // An image for another hardware id is left out; a controller that got none is not updated,
 // whether the id differs in its low 16 bits or only above them.
 TEST(FirmwareUpdateCli, ControllerWithoutAnImageOfThePackageFails) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -323,6 +324,30 @@ TEST(FlashProg, IdCheckOncePerRunAndHardwareIdsAgainstEachController) {
     EXPECT_EQ(refused.Statuses[1].back(), 9);
 }
 
+TEST(FlashProg, LaterControllersIdIsReadOnlyForHardwareIdsAndNotBeingToldOnlyCostsThoseImages) {
+    TempFolder dir("flash-id-later");
+    WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
+    WriteBytes(dir.Path() / "b.bin", Pattern(300, 5));
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "an image with a hardware id" : "no hardware id");
+        Rig rig({1, 2});
+        // Left in its boot loader by an earlier update: it answers flash requests only.
+        rig.Loader(2).State = sim::SimFlashLoader::Mode::BootLoader;
+        rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, false, false, 0, 0});
+        rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, filtered ? 0x0617u : 0u, true, false, 0, 0x1000});
+        rig.Run();
+        const auto results = rig.Prog->Results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].ImagesWritten, 2);
+        EXPECT_TRUE(results[1].Updated());
+        EXPECT_FALSE(results[1].IdKnown);
+        EXPECT_EQ(results[1].ImagesWritten, filtered ? 1 : 2);
+        EXPECT_EQ(Dump(rig.Loader(2), 0, 300), Pattern(300, 4));
+        const auto& codes = rig.Statuses[2];
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 21), filtered ? 1 : 0) << "asked once, if at all";
+    }
+}
+
 TEST(FlashProg, OneRunAtATime) {
     TempFolder dir("flash-once");
     WriteBytes(dir.Path() / "a.bin", Pattern(3000, 4));
@@ -331,6 +356,11 @@ TEST(FlashProg, OneRunAtATime) {
     ASSERT_TRUE(rig.Prog->Start());
     EXPECT_FALSE(rig.Prog->Idle());
     EXPECT_FALSE(rig.Prog->Start());
+    // What the run reads stays as it is until the run ends.
+    EXPECT_FALSE(rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0}));
+    EXPECT_FALSE(rig.Prog->ClearImages());
+    EXPECT_FALSE(rig.Prog->SetAddresses({}));
+    EXPECT_FALSE(rig.Prog->SetRouting(nullptr));
     ASSERT_TRUE(
         rig.Invoker.WaitServing([&] { return rig.Prog->Idle(); }, std::chrono::steady_clock::now() + 20s));
     EXPECT_EQ(rig.Prog->Status().Snapshot().BytesWritten, 3000u);

@@ -140,6 +140,23 @@ TEST(UpdateManager, HexImagesBecomeOneActionPerPageByTheOffsetRule) {
     manager.reset();
     EXPECT_TRUE(fs::exists(dir.Path() / "00010000.bin"));  // not extracted: the user's folder is left alone
 
+    // Given a folder for its pages, the manager keeps them there and deletes them at its end;
+    // the other images are still found beside the information file.
+    TempFolder pagesDir("qii-pages");
+    for (const auto& [name, offset] : pages) fs::remove(dir.Path() / name);
+    TUpdateManagerHooks apart = Hooks(seen, dir);
+    apart.PageFolder = pagesDir.Path().string();
+    manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "p.QII", false, apart);
+    ASSERT_EQ(manager->Count(), 4);
+    EXPECT_EQ(manager->Action(0).ImagePath(), (dir.Path() / "first.bin").string());
+    EXPECT_EQ(manager->Action(2).ImageFile, "00010000.bin");
+    EXPECT_EQ(ReadBytes(manager->Action(2).ImagePath()), image.substr(65536, 65536));
+    EXPECT_EQ(manager->Action(2).ImagePath(), (pagesDir.Path() / "00010000.bin").string());
+    EXPECT_FALSE(fs::exists(dir.Path() / "00010000.bin"));
+    manager.reset();
+    EXPECT_TRUE(fs::is_empty(pagesDir.Path()));
+    EXPECT_TRUE(fs::exists(dir.Path() / "fw.hex"));
+
     // A HEX image that does not parse stays as it is, with the parser's message shown.
     WriteBytes(dir.Path() / "fw.hex", ":0400000001020304F2\n");
     Opened bad;
