@@ -73,6 +73,7 @@ struct Rig {
     std::vector<std::int32_t> Addresses;
     std::map<std::int32_t, std::unique_ptr<sim::SimController>> Controllers;
     ScriptedProtocol Protocol{[this](std::int32_t address, const Bytes& r) -> std::optional<Bytes> {
+        Reached.push_back(address);
         const auto found = Controllers.find(address);
         if (found == Controllers.end()) return std::nullopt;
         return found->second->Handle(r);
@@ -80,6 +81,12 @@ struct Rig {
     TQueueInvoker Invoker;
     std::unique_ptr<TFlashProg> Prog;
     std::map<std::int32_t, std::vector<int>> Statuses;
+    std::vector<std::int32_t> Reached;  // the address of every request, in order
+};
+
+// A Varnel gateway link, its routing off: images with a gateway port go to its channels.
+struct GatewayLink : TFlashRouting {
+    bool IsGatewayLink() const override { return true; }
 };
 
 std::string Pattern(std::size_t size, int seed) {
@@ -345,6 +352,33 @@ TEST(FlashProg, LaterControllersIdIsReadOnlyForHardwareIdsAndNotBeingToldOnlyCos
         EXPECT_EQ(Dump(rig.Loader(2), 0, 300), Pattern(300, 4));
         const auto& codes = rig.Statuses[2];
         EXPECT_EQ(std::count(codes.begin(), codes.end(), 21), filtered ? 1 : 0) << "asked once, if at all";
+    }
+}
+
+TEST(FlashProg, GatewayBootLoaderIsPrimedOnTheImagesChannel) {
+    TempFolder dir("flash-gateway");
+    WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
+    struct Case {
+        int Port;
+        std::int32_t Channel;  // where the image goes and where the priming request goes
+        std::int32_t Primed;
+    };
+    for (const Case& c : {Case{6770, 1, 1}, Case{6771, 2, 2}, Case{0, 7, 0}}) {
+        SCOPED_TRACE(c.Port);
+        Rig rig({7});
+        if (c.Channel != 7) rig.Controllers[c.Channel] = std::make_unique<sim::SimController>();
+        rig.Prog->SetRouting(std::make_unique<GatewayLink>());
+        rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, false, false, c.Port, 0});
+        rig.Run();
+        EXPECT_EQ(rig.Controllers.at(c.Channel)->FlashLoader().Writes, 2u);
+        // Start boot loader on the channel, then the priming flash support request.
+        const auto requests = rig.Requests();
+        const auto primed = std::find(requests.begin(), requests.end(), "5E00") - requests.begin();
+        ASSERT_LT(static_cast<std::size_t>(primed), rig.Reached.size());
+        ASSERT_GE(primed, 1);
+        EXPECT_EQ(requests[static_cast<std::size_t>(primed) - 1], "5E01");
+        EXPECT_EQ(rig.Reached[static_cast<std::size_t>(primed) - 1], c.Channel);
+        EXPECT_EQ(rig.Reached[static_cast<std::size_t>(primed)], c.Primed);
     }
 }
 
