@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cli/cli_context.h"
@@ -78,12 +80,17 @@ bool ParseProcessor(const std::string& text, int& processor) {
 }
 
 // After the run: a controller whose target was started answers as its application
-// (start target not acknowledged with 0x55) with the id code it had before.
-std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device) {
+// (start target not acknowledged with 0x55) with the id code it had before. The
+// application may take a while to come up: it is polled as the programmer polls it.
+std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device, const TFlashTimings& timings) {
     protocol.SetAddress(device.Address);
-    bool bootLoader = false;
-    if (!OxFlashTarget(protocol, bootLoader)) return "does not answer after the update";
-    if (bootLoader) return "still runs its boot loader";
+    const TTargetAnswer answer =
+        WaitForApplication(protocol, timings, nullptr, [](std::chrono::milliseconds d) {
+            std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(d, 100ms));  // no tight loop
+            return true;
+        });
+    if (answer == TTargetAnswer::None) return "does not answer after the update";
+    if (answer == TTargetAnswer::BootLoader) return "still runs its boot loader";
     uint16_t id = 0;
     if (!OxId(protocol, id)) return "does not answer its id code after the update";
     if (device.IdKnown && id != device.IdCode)
@@ -109,8 +116,8 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
         if (manager->Count() == 0) return ctx.Fail("firmware update: " + o.File + " lists no image");
         for (int i = 0; i < manager->Count(); ++i) {
             const TOxUpdateAction& a = manager->Action(i);
-            images.push_back({a.ImagePath(), a.Processor, static_cast<uint16_t>(a.HardwareId()),
-                              i + 1 == manager->Count(), a.Checksum, a.GatewayPort, a.Offset});
+            images.push_back({a.ImagePath(), a.Processor, a.HardwareId(), i + 1 == manager->Count(),
+                              a.Checksum, a.GatewayPort, a.Offset});
         }
     } else {
         uint32_t offset = 0;
@@ -139,7 +146,8 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
     TBaseProtocol& protocol = *link->Prot()->Protocol();
 
     TQueueInvoker invoker;
-    TFlashProg prog(&protocol, addresses, invoker);
+    const TFlashTimings timings;
+    TFlashProg prog(&protocol, addresses, invoker, timings);
     for (const TFlashImage& image : images) prog.AddImage(image);
     if (manager) prog.OnIdCheck = [manager](uint16_t id) { return manager->AllowsId(id); };
     const bool terminal = ::isatty(STDERR_FILENO);
@@ -175,8 +183,10 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
             why = "not reached";
         else if (!device->Updated())
             why = FlashStatusText(device->LastCode).empty() ? "failed" : FlashStatusText(device->LastCode);
+        else if (device->ImagesWritten == 0)
+            why = "no image of the package is for id code " + HexText(device->IdCode, 4);
         else if (device->StartTargetAsked)
-            why = Verify(protocol, *device);
+            why = Verify(protocol, *device, timings);
         if (why.empty()) {
             ++updated;
             std::printf("Device %s: updated\n", FlashAddressText(address).c_str());
@@ -204,7 +214,7 @@ void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx) {
         "--devices lists the controllers (station numbers on a serial link, IPv4 addresses on\n"
         "UDP; default the link's own). Status changes go to stderr. The exit status is 0 only when\n"
         "every controller was updated and, where its application was started, answers as its\n"
-        "application with its earlier id code.\n"
+        "application with its earlier id code; with --no-start nothing is checked after writing.\n"
         "Example: ryvorn-cli --udp 192.168.0.100 firmware update kest.QIP --devices "
         "192.168.0.100,192.168.0.101");
     update->add_option("PACKAGE", o->File, "The .QIP or .QII package, or a binary image")->required();

@@ -19,6 +19,8 @@ OpenedPackage::OpenedPackage(const std::string& file, std::string& failure,
     };
     hooks.Output = std::move(output);
     hooks.TempFolder = Temp_;
+    // Pages converted from the HEX images of a bare .QII stay out of the user's folder.
+    hooks.PageFolder = Temp_;
     if (Temp_.empty()) failure = "no temporary folder for the package's files";
     Manager_ = std::make_unique<TOxUpdateManager>(file, false, std::move(hooks));
 }

@@ -36,7 +36,11 @@ std::uint32_t ArmImageChecksum(std::string_view image, std::size_t headerAt, std
     const std::size_t words = image.size() / 4;
     for (std::size_t w = 0; w < words; ++w) {
         const std::size_t at = w * 4;
-        if (at == headerAt + HeaderSize)
+        // The checksum word itself counts as zero: it is overwritten, and a boot loader
+        // checking the image cannot know what the file held there.
+        if (at == headerAt + HeaderChecksum)
+            continue;
+        else if (at == headerAt + HeaderSize)
             sum += static_cast<std::uint32_t>(image.size());
         else if (at == headerAt + HeaderDate)
             sum += date;

@@ -82,11 +82,32 @@ TFlashProg::~TFlashProg() {
     Thread_.join();
 }
 
-void TFlashProg::AddImage(TFlashImage image) { Images_.push_back(std::move(image)); }
-void TFlashProg::ClearImages() { Images_.clear(); }
-void TFlashProg::SetAddresses(std::vector<std::int32_t> addresses) { Addresses_ = std::move(addresses); }
-void TFlashProg::SetRouting(std::unique_ptr<TFlashRouting> routing) {
+// Only the thread that calls Start() leaves Idle, so a change made after an Idle() answer
+// cannot meet a run; the mutex taken by Start() hands the change to the run's thread.
+bool TFlashProg::AddImage(TFlashImage image) {
+    if (!Idle()) return false;
+    Images_.push_back(std::move(image));
+    return true;
+}
+bool TFlashProg::ClearImages() {
+    if (!Idle()) return false;
+    Images_.clear();
+    return true;
+}
+bool TFlashProg::SetAddresses(std::vector<std::int32_t> addresses) {
+    if (!Idle()) return false;
+    Addresses_ = std::move(addresses);
+    return true;
+}
+bool TFlashProg::SetRouting(std::unique_ptr<TFlashRouting> routing) {
+    if (!Idle()) return false;
     Routing_ = routing ? std::move(routing) : std::make_unique<TFlashRouting>();
+    return true;
+}
+bool TFlashProg::SetArpFlush(std::function<void()> flush) {
+    if (!Idle()) return false;
+    ArpFlush_ = std::move(flush);
+    return true;
 }
 
 bool TFlashProg::Start() {
@@ -164,6 +185,8 @@ void TFlashProg::Run() {
         r.ImageCount = static_cast<int>(Images_.size());
     });
     LinkWasOpen_ = Protocol_->IsOpen();
+    FilteredImages_ = std::any_of(Images_.begin(), Images_.end(),
+                                  [](const TFlashImage& image) { return image.HardwareId != 0; });
     if (!Udp_) {
         const auto deadline = Clock::now() + Timings_.LinkWait;
         while (!Protocol_->IsOpen() && !Protocol_->Open()) {
@@ -197,6 +220,7 @@ void TFlashProg::RunDevice(std::size_t index) {
         r.WaitLeft = 0;
     });
     Destination_ = Addresses_[index];
+    IdAsked_ = false;
     Call(OnDeviceStart);
     TFlashDeviceResult device;
     device.Address = Addresses_[index];
@@ -226,9 +250,9 @@ bool TFlashProg::ReadId(std::uint16_t& id) {
     return false;
 }
 
-// The package check runs once per run, on the first controller that passes it; the id
-// code itself is read from every controller, so that the images' hardware ids are held
-// against the controller they are written to.
+// The package check runs once per run, on the first controller that passes it. The id code
+// of a later controller is read, once, only when an image has a hardware id to hold against
+// it; a controller that cannot tell it is not given up, it only goes without those images.
 bool TFlashProg::CheckId(TFlashDeviceResult& device) {
     if (IdCheckPending_) {
         Report(fsReadIdCode);
@@ -250,12 +274,12 @@ bool TFlashProg::CheckId(TFlashDeviceResult& device) {
         IdCheckPending_ = false;
         return true;
     }
-    if (device.IdKnown) return true;
-    if (!ReadId(device.IdCode)) {
+    if (device.IdKnown || IdAsked_ || !FilteredImages_) return true;
+    IdAsked_ = true;  // after the first image the controller may be in its boot loader
+    if (ReadId(device.IdCode))
+        device.IdKnown = true;
+    else
         Report(fsReadIdCodeFailed);
-        return false;
-    }
-    device.IdKnown = true;
     return true;
 }
 
@@ -317,8 +341,9 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
     }
     Report(fsFBootStarted);
     if (Routing_->IsGatewayLink() && !routing) {
+        // The gateway's channel the image is routed through, 0 for a controller reached directly.
         const std::int32_t destination = Protocol_->Address();
-        Protocol_->SetAddress(0);
+        Protocol_->SetAddress(image.GatewayPort != 0 ? destination : 0);
         {
             const LinkSettingsGuard prime(*Protocol_, Timings_.PrimeTimeout, Protocol_->Retries());
             bool ignored = false;
@@ -358,12 +383,14 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
         Abandon(device);
         return false;
     }
-    // 8. An image for other controllers is left out.
-    if (!(image.HardwareId != 0 && device.IdKnown && image.HardwareId != device.IdCode)) {
+    // 8. An image for other controllers is left out, as is one for a hardware id that the
+    // controller could not be held against.
+    if (image.HardwareId == 0 || (device.IdKnown && image.HardwareId == device.IdCode)) {
         if (!WriteImage(image, bytes)) {
             Abandon(device);
             return false;
         }
+        ++device.ImagesWritten;
     }
     // 9. The application.
     if (!Sleep(Timings_.AfterImage)) return false;
@@ -401,29 +428,67 @@ bool TFlashProg::StartBootLoader() {
     }
 }
 
-bool TFlashProg::WaitForTarget() {
-    Report(fsWaitTargetStarted);
-    const LinkSettingsGuard settings(*Protocol_, Timings_.BootReplyTimeout, 1);
-    bool acknowledged = false;
-    if (OxFlashTarget(*Protocol_, acknowledged) && acknowledged && !Sleep(Timings_.TargetFirstWait))
-        return false;
-    const auto deadline = Clock::now() + Timings_.TargetTotal;
+TTargetAnswer WaitForApplication(TBaseProtocol& protocol, const TFlashTimings& timings,
+                                 const std::function<void()>& arpFlush,
+                                 const std::function<bool(milliseconds)>& pause) {
+    const LinkSettingsGuard settings(protocol, timings.BootReplyTimeout, 1);
+    const auto deadline = Clock::now() + timings.TargetTotal;
     for (;;) {
         bool bootLoader = false;
-        const bool answered = OxFlashTarget(*Protocol_, bootLoader);
-        if (!answered && ArpFlush_) ArpFlush_();
-        if (answered && !bootLoader) return true;
-        if (Clock::now() >= deadline || !Sleep(Timings_.TargetPoll)) return false;
+        const bool answered = OxFlashTarget(protocol, bootLoader);
+        if (!answered && arpFlush) arpFlush();
+        if (answered && !bootLoader) return TTargetAnswer::Application;
+        const TTargetAnswer last = answered ? TTargetAnswer::BootLoader : TTargetAnswer::None;
+        if (Clock::now() >= deadline || !pause(timings.TargetPoll)) return last;
     }
 }
 
-bool TFlashProg::QueryLayout(std::uint32_t address, TFlashInfo& layout) {
+bool TFlashProg::WaitForTarget() {
+    Report(fsWaitTargetStarted);
+    {
+        const LinkSettingsGuard settings(*Protocol_, Timings_.BootReplyTimeout, 1);
+        bool acknowledged = false;
+        if (OxFlashTarget(*Protocol_, acknowledged) && acknowledged && !Sleep(Timings_.TargetFirstWait))
+            return false;
+    }
+    return WaitForApplication(*Protocol_, Timings_, ArpFlush_, [this](milliseconds d) { return Sleep(d); }) ==
+           TTargetAnswer::Application;
+}
+
+// A failed query keeps the layout last answered: the default stands in only while no query
+// of the image has succeeded, as it may not match the controller's sectors.
+void TFlashProg::QueryLayout(std::uint32_t address, TFlashInfo& layout) {
     TFlashInfo queried;
-    const bool ok = OxFlashInfo(*Protocol_, address, queried);
-    if (!ok) Protocol_->Reset();
-    layout = ok ? queried : DefaultFlashInfo();
+    if (OxFlashInfo(*Protocol_, address, queried)) {
+        layout = queried;
+        LayoutKnown_ = true;
+    } else {
+        Protocol_->Reset();
+        if (!LayoutKnown_) layout = DefaultFlashInfo();
+    }
     Status_.Update([&layout](TFlashStatusRecord& r) { r.Layout = layout; });
-    return ok;
+}
+
+// Bytes at `at` whose last byte lies within `reach` bytes of its sector's start reach into
+// a sector that still needs erasing. The distance is taken from the start of that sector,
+// so that sectors of any mix of sizes are found. Blocks pass the block size; a write shorter
+// than the blocks before it passes its own length, lest it erase the sector they began.
+bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach) {
+    const std::uint64_t last = at + length - 1;
+    const auto sector = FindFlashSector(layout, last);
+    if (!sector) {
+        Report(fsFailed);
+        return false;
+    }
+    if (last - sector->Start >= reach) return true;
+    Report(fsErase);
+    if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
+        Protocol_->Reset();
+        Report(fsFailed);
+        return false;
+    }
+    QueryLayout(static_cast<std::uint32_t>(last), layout);
+    return true;
 }
 
 // The H8 and ARM7 writer, and the Cortex-M3 writer (256-byte blocks, its header in the
@@ -440,6 +505,7 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
     Report(fsIdle);
     Report(fsQueryFlashInfo);
     TFlashInfo layout;
+    LayoutKnown_ = false;
     QueryLayout(image.Offset, layout);
     if (!FindFlashSector(layout, image.Offset)) {
         Report(fsFailed);
@@ -461,24 +527,7 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
         if (armHeader) PatchArmHeader(block, pos, headerAt, checksum, size, date, time);
         if (image.Checksum && h8)
             for (char b : block) h8Sum = static_cast<std::uint16_t>(h8Sum + static_cast<std::uint8_t>(b));
-        // A block whose last byte lies within the first block's length of its sector
-        // reaches into a sector that still needs erasing. The distance is taken from the
-        // start of that sector, so that sectors of any mix of sizes are found.
-        const std::uint64_t last = at + n - 1;
-        const auto sector = FindFlashSector(layout, last);
-        if (!sector) {
-            Report(fsFailed);
-            return false;
-        }
-        if (last - sector->Start < blockSize) {
-            Report(fsErase);
-            if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
-                Protocol_->Reset();
-                Report(fsFailed);
-                return false;
-            }
-            QueryLayout(static_cast<std::uint32_t>(last), layout);
-        }
+        if (!EraseIfReached(layout, at, n, blockSize)) return false;
         Report(fsWrite);
         if (!OxFlashWrite(*Protocol_, static_cast<std::uint32_t>(at),
                           {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()})) {
@@ -495,6 +544,9 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
     if (h8) {
         bool ok = true;
         if (image.Checksum) {
+            // The two bytes behind the image may begin the next sector: reached by nothing
+            // the last block erased, so held against the two bytes alone.
+            if (!EraseIfReached(layout, at, 2, 2)) return false;
             const std::uint16_t sum = static_cast<std::uint16_t>(~h8Sum);
             const std::uint8_t tail[2] = {static_cast<std::uint8_t>(sum >> 8),
                                           static_cast<std::uint8_t>(sum & 0xFF)};

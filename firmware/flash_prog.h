@@ -22,9 +22,11 @@ class TMainThreadInvoker;
 // One binary image of a run, written in the order added.
 struct TFlashImage {
     std::string File;
-    int Processor = 1;             // 0 H8, 1 ARM7, 2 CORTEX-M3
-    std::uint16_t HardwareId = 0;  // the only id code it is for; 0: every controller
-    bool StartTarget = false;      // start the application after this image
+    int Processor = 1;  // 0 H8, 1 ARM7, 2 CORTEX-M3
+    // The only id code it is for; 0: every controller. Kept whole: a package's id above
+    // 0xFFFF matches no controller rather than the one its low 16 bits name.
+    std::uint32_t HardwareId = 0;
+    bool StartTarget = false;  // start the application after this image
     bool Checksum = false;
     int GatewayPort = 0;
     std::uint32_t Offset = 0;
@@ -67,7 +69,9 @@ struct TFlashDeviceResult {
     std::uint8_t LastCode = fsIdle;
     bool IdKnown = false;
     std::uint16_t IdCode = 0;  // read before its boot loader was started
-    // Updated: not abandoned and, when its target was to be started, started.
+    int ImagesWritten = 0;     // images not left out for another hardware id
+    // Updated: not abandoned and, when its target was to be started, started. An image left
+    // out for another hardware id counts as done: callers check ImagesWritten as well.
     bool Updated() const { return !Abandoned && (!StartTargetAsked || TargetStarted); }
 };
 
@@ -89,13 +93,15 @@ class TFlashProg {
     TFlashProg(const TFlashProg&) = delete;
     TFlashProg& operator=(const TFlashProg&) = delete;
 
-    // Images, addresses and callbacks change only while Idle().
-    void AddImage(TFlashImage image);
-    void ClearImages();
-    void SetAddresses(std::vector<std::int32_t> addresses);
-    void SetRouting(std::unique_ptr<TFlashRouting> routing);
+    // Images, addresses, routing and callbacks belong to the run's thread from Start() to
+    // the end of the run: these calls change nothing then and return false, and the On*
+    // callbacks are set only while Idle().
+    bool AddImage(TFlashImage image);
+    bool ClearImages();
+    bool SetAddresses(std::vector<std::int32_t> addresses);
+    bool SetRouting(std::unique_ptr<TFlashRouting> routing);
     // Clears the address-resolution cache while a controller restarts on the network.
-    void SetArpFlush(std::function<void()> flush) { ArpFlush_ = std::move(flush); }
+    bool SetArpFlush(std::function<void()> flush);
 
     // Starts a run; false (nothing started) while one is pending or running. The id
     // check is pending from here until the first controller passed it; the time stamp of
@@ -127,7 +133,8 @@ class TFlashProg {
     bool StartBootLoader();
     bool WaitForTarget();
     bool WriteImage(const TFlashImage& image, const std::string& bytes);
-    bool QueryLayout(std::uint32_t address, TFlashInfo& layout);
+    void QueryLayout(std::uint32_t address, TFlashInfo& layout);
+    bool EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach);
     void Report(std::uint8_t code);
     void Abandon(TFlashDeviceResult& device);
     bool OpenLink();
@@ -159,9 +166,25 @@ class TFlashProg {
     bool IdCheckPending_ = false;
     bool LinkWasOpen_ = false;
     std::int32_t Destination_ = 0;
+    bool LayoutKnown_ = false;     // a flash info query of this image succeeded
+    bool FilteredImages_ = false;  // an image of the run has a hardware id
+    bool IdAsked_ = false;         // the id code of the current controller was asked for
     TFlashDateTime RunStart_;
     std::thread Thread_;
 };
+
+// How a controller last answered while its application was awaited.
+enum class TTargetAnswer { None, BootLoader, Application };
+
+// Asks the controller at the protocol's address to start its target until it answers as its
+// application (start target not acknowledged with 0x55) or timings.TargetTotal passes,
+// TargetPoll apart, with the boot loaders' reply time-out. arpFlush (may be empty) runs
+// after each request that went unanswered, as a controller restarting on the network may
+// come back under another hardware address. pause waits between requests and returns
+// false to give up.
+TTargetAnswer WaitForApplication(TBaseProtocol& protocol, const TFlashTimings& timings,
+                                 const std::function<void()>& arpFlush,
+                                 const std::function<bool(std::chrono::milliseconds)>& pause);
 
 // Dotted IPv4 text for an address of 256 or more, decimal otherwise.
 std::string FlashAddressText(std::int32_t address);

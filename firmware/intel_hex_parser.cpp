@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "link/atomic_file.h"
 
@@ -170,9 +171,17 @@ std::vector<std::string> WritePageFiles(const std::vector<TBinSection>& sections
             throw std::runtime_error("Page " + PageFileName(section) +
                                      " appears twice in the image, so its file would be overwritten");
     std::vector<std::string> paths;
-    for (const TBinSection& section : sections) {
-        paths.push_back((std::filesystem::path(folder) / PageFileName(section)).string());
-        WriteSectionFile(section, paths.back());
+    try {
+        for (const TBinSection& section : sections) {
+            const std::string path = (std::filesystem::path(folder) / PageFileName(section)).string();
+            WriteSectionFile(section, path);
+            paths.push_back(path);
+        }
+    } catch (...) {
+        // Pages of a half-written image are of no use to anyone: none is left behind.
+        std::error_code ignored;
+        for (const std::string& path : paths) std::filesystem::remove(path, ignored);
+        throw;
     }
     return paths;
 }

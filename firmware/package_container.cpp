@@ -39,6 +39,7 @@ std::string EntryFileName(const std::string& storedName) {
 std::vector<TPackageEntry> ReadPackageEntries(std::span<const std::uint8_t> bytes,
                                               const std::string& packageName) {
     std::vector<TPackageEntry> entries;
+    std::uint64_t total = 0;
     TByteReader in(bytes);
     while (in.Remaining() > 0) {
         const std::size_t at = in.Position();
@@ -54,6 +55,19 @@ std::vector<TPackageEntry> ReadPackageEntries(std::span<const std::uint8_t> byte
         entry.FileName = EntryFileName(entry.StoredName);
         if (entry.FileName.empty() || entry.FileName == "." || entry.FileName == "..")
             Corrupt(packageName, "the entry " + entry.StoredName + " has no file name");
+        // Entries are extracted by their file names alone: two of one name would leave one.
+        for (const TPackageEntry& e : entries)
+            if (e.FileName == entry.FileName) Corrupt(packageName, "two entries named " + entry.FileName);
+        // Deflate expands by at most 1032 to 1 (plus its framing): a larger declared size is
+        // not the entry's, and would be allocated before inflating shows so.
+        if (entry.Size > std::uint64_t{stored} * 1032 + 64)
+            Corrupt(packageName, "the entry " + entry.StoredName + " declares " + std::to_string(entry.Size) +
+                                     " bytes, more than its " + std::to_string(stored) +
+                                     " compressed bytes can hold");
+        total += entry.Size;
+        if (total > MaxPackageSize)
+            Corrupt(packageName,
+                    "its entries inflate to more than " + std::to_string(MaxPackageSize) + " bytes");
         entries.push_back(entry);
     }
     return entries;

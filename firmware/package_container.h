@@ -27,6 +27,8 @@ struct TPackageEntry {
 
 // An entry never inflates to more than this: a package entry is one flash image.
 inline constexpr std::uint32_t MaxPackageEntrySize = 256u << 20;
+// The most all entries of a package may inflate to together.
+inline constexpr std::uint64_t MaxPackageSize = std::uint64_t{512} << 20;
 
 // The entries of a package's bytes, in stored order. A stored size that runs past the end
 // of the file, a truncated header or a name without a file-name part (empty, "." or "..")

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "firmware/update_manager.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -84,7 +86,7 @@ const char* ChecksumText(bool checksum) { return checksum ? "Yes" : "No"; }
 
 std::string TOxUpdateAction::ImagePath() const {
     const std::string name = EntryFileName(ImageFile);
-    const std::string folder = Owner_ ? Owner_->ImageFolder() : std::string();
+    const std::string folder = !Folder.empty() ? Folder : Owner_ ? Owner_->ImageFolder() : std::string();
     return folder.empty() ? name : (fs::path(folder) / name).string();
 }
 
@@ -141,9 +143,11 @@ TOxUpdateManager::TOxUpdateManager(const std::string& fileName, bool keepHex, TU
 }
 
 TOxUpdateManager::~TOxUpdateManager() {
-    if (ExtractFolder.empty()) return;
     std::error_code ignored;
+    // A folder made for this manager holds nothing of anyone else's.
+    if (!PrivateTemp_.empty()) fs::remove_all(PrivateTemp_, ignored);
     for (const std::string& file : Created_) fs::remove(file, ignored);
+    if (ExtractFolder.empty()) return;
     for (const auto& action : Actions_) fs::remove(action->ImagePath(), ignored);
     // The folder itself only when nothing else is left in it.
     fs::remove(ExtractFolder, ignored);
@@ -151,8 +155,18 @@ TOxUpdateManager::~TOxUpdateManager() {
 
 void TOxUpdateManager::OpenPackage(const std::string& fileName) {
     PackageFile = fileName;
-    const std::string temp =
-        Hooks_.TempFolder.empty() ? fs::temp_directory_path().string() : Hooks_.TempFolder;
+    std::string temp = Hooks_.TempFolder;
+    if (temp.empty()) {
+        // A folder of our own: a fixed one under the shared temporary folder could be
+        // planted by another user, or shared with another update running at the same time.
+        std::error_code error;
+        std::string pattern = (fs::temp_directory_path(error) / "ryvorn-update-XXXXXX").string();
+        if (error || !::mkdtemp(pattern.data())) {
+            ShowError("Firmware package " + fileName + " could not be extracted: no temporary folder");
+            return;
+        }
+        PrivateTemp_ = temp = pattern;
+    }
     const std::string folder = (fs::path(temp) / "Zimra OxUpdate").string() + "/";
     std::string info;
     try {
@@ -227,16 +241,18 @@ void TOxUpdateManager::ConvertHex(TOxUpdateAction& action) {
     std::vector<std::string> pages;
     try {
         parser.Parse(hexPath);
-        pages = WritePageFiles(parser.Sections(), FolderOf(hexPath));
+        pages = WritePageFiles(parser.Sections(),
+                               Hooks_.PageFolder.empty() ? FolderOf(hexPath) : Hooks_.PageFolder);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;
     }
     const auto offsets = HexActionOffsets(parser.Sections(), action.Offset);
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        if (!ExtractFolder.empty()) Created_.push_back(pages[k]);
+        if (!ExtractFolder.empty() || !Hooks_.PageFolder.empty()) Created_.push_back(pages[k]);
         TOxUpdateAction page;
         page.ImageFile = fs::path(pages[k]).filename().string();
+        if (!Hooks_.PageFolder.empty()) page.Folder = Hooks_.PageFolder;
         page.Offset = offsets[k];
         page.Checksum = action.Checksum;
         page.Processor = action.Processor;

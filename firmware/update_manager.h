@@ -35,7 +35,9 @@ class TOxUpdateAction {
     int Processor = prH8;
     std::string HardwareFilter;  // the id code (hexadecimal) the image is restricted to
 
-    // The manager's image folder followed by the file-name part of ImageFile.
+    std::string Folder;  // where its file is when not in the manager's image folder
+
+    // Folder (or the manager's image folder) followed by the file-name part of ImageFile.
     std::string ImagePath() const;
     bool IsHex() const;
     // HardwareFilter trimmed, as hexadecimal; 0 when empty or not a number.
@@ -51,12 +53,16 @@ class TOxUpdateAction {
 
 // What the manager shows and where it extracts: a message box for errors, the update
 // output window (level 0 information, 1 status, 2 error), the time stamp of a run, and the
-// folder under which "Zimra OxUpdate" is made (the system's temporary folder when empty).
+// folder under which "Zimra OxUpdate" is made (a private folder made in the system's
+// temporary folder when empty, removed with the manager).
 struct TUpdateManagerHooks {
     std::function<void(const std::string&)> ShowError;
     std::function<void(int level, const std::string&)> Output;
     std::function<std::string()> NowText;
     std::string TempFolder;
+    // Where the pages converted from HEX images go, deleted with the manager; beside their
+    // HEX image when empty.
+    std::string PageFolder;
 };
 
 // Opens a firmware package (".QIP") or a bare image-information file (".QII") and lists
@@ -113,6 +119,7 @@ class TOxUpdateManager {
     std::vector<std::string> Errors_;
     std::vector<std::string> Notices_;
     std::vector<std::string> Created_;  // files to delete with the manager
+    std::string PrivateTemp_;           // the folder made for the extraction, when none was given
 };
 
 // The flash offsets of the actions a HEX image of these sections becomes when its action

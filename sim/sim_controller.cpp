@@ -57,8 +57,11 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
 std::optional<Bytes> SimController::Handle(std::span<const uint8_t> request) {
     ++Requests_;
     std::lock_guard lock(Mutex_);
+    // A controller running its boot loader answers the flash loader requests and nothing else.
+    const bool bootLoader = FlashLoader_ && FlashLoader_->State == SimFlashLoader::Mode::BootLoader;
     for (size_t i = 0; i < Interfaces_.size(); ++i) {
         if (!Interfaces_[i].Interface->Accepts(request)) continue;
+        if (bootLoader && Interfaces_[i].Interface.get() != FlashLoader_) break;
         ++Interfaces_[i].Requests;
         return Interfaces_[i].Interface->Handle(request);
     }

@@ -37,6 +37,10 @@ void SimFlashLoader::Resize() {
 
 std::optional<Bytes> SimFlashLoader::Handle(std::span<const uint8_t> r) {
     if (Silent_) return std::nullopt;
+    if (ComingUp_ > 0) {
+        --ComingUp_;
+        return std::nullopt;
+    }
     if (State == Mode::BootLoader) return BootLoader(r);
     switch (r[1]) {
         case 0: return Bytes{Yes};
@@ -75,11 +79,14 @@ std::optional<Bytes> SimFlashLoader::BootLoader(std::span<const uint8_t> r) {
             if (!ImageChecks()) return Bytes{No};
             ++TargetStarts;
             State = Mode::Application;
+            ComingUp_ = SlowStart;
             return Bytes{Yes};
         case 7: {
             const uint32_t address = in.U32BE();
             if (!in.Ok() || in.Remaining() != 0) return std::nullopt;
             Log.push_back("info:" + Hex(address));
+            if (InfoFailCountdown == 1) return std::nullopt;
+            if (InfoFailCountdown > 1) --InfoFailCountdown;
             Bytes out = Echo(r, 2);
             TByteWriter w(out);
             w.U32BE(Start);
@@ -218,9 +225,13 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         EraseFailsAt = static_cast<uint32_t>(a);
         return "ok";
     }
-    if (w.size() == 3 && (w[1] == "badwrite" || w[1] == "silent") && ParseNumber(w[2], a) && a >= 0 &&
-        a < 1000000) {
-        (w[1] == "badwrite" ? BadWriteCountdown : SilentCountdown) = static_cast<unsigned>(a);
+    if (w.size() == 3 &&
+        (w[1] == "badwrite" || w[1] == "silent" || w[1] == "infofail" || w[1] == "slowstart") &&
+        ParseNumber(w[2], a) && a >= 0 && a < 1000000) {
+        (w[1] == "badwrite"   ? BadWriteCountdown
+         : w[1] == "silent"   ? SilentCountdown
+         : w[1] == "infofail" ? InfoFailCountdown
+                              : SlowStart) = static_cast<unsigned>(a);
         return "ok";
     }
     if (w.size() >= 2 && w[1] == "noflash") return flag(NoFlash);
@@ -234,7 +245,7 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         ImageCheck = Check::None;
         NoFlash = StayInApplication = Silent_ = false;
         EraseFailsAt.reset();
-        BadWriteCountdown = SilentCountdown = 0;
+        BadWriteCountdown = SilentCountdown = InfoFailCountdown = SlowStart = ComingUp_ = 0;
         Log.clear();
         Erases = Writes = UnerasedWrites = TargetStarts = 0;
         WrittenFrom_.reset();
@@ -243,7 +254,9 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
     }
     return "error: usage: boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | "
            "boot check none|h8|arm7|cortex | boot erasefail ADDR|off | boot badwrite N | boot silent N | "
-           "boot noflash 0|1 | boot stayapp 0|1 | boot mode application|bootloader | boot reset";
+           "boot infofail N | boot slowstart N | boot noflash 0|1 | boot stayapp 0|1 | boot mode "
+           "application|bootloader | boot "
+           "reset";
 }
 
 }  // namespace ryvorn::sim

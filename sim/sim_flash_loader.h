@@ -35,7 +35,7 @@ class SimFlashLoader : public SimModule {
     std::optional<Bytes> Handle(std::span<const uint8_t> r) override;
     // boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | boot check KIND
     // | boot erasefail ADDR|off | boot badwrite N | boot silent N | boot noflash 0|1
-    // | boot stayapp 0|1 | boot mode application|bootloader | boot reset
+    // | boot infofail N | boot slowstart N | boot stayapp 0|1 | boot mode application|bootloader | boot reset
     std::optional<std::string> Command(const Words& words) override;
 
     // The layout reported by the flash info request; the flash is as large as its sectors.
@@ -51,6 +51,8 @@ class SimFlashLoader : public SimModule {
     std::optional<uint32_t> EraseFailsAt;  // the sector holding this address cannot be erased
     unsigned BadWriteCountdown = 0;        // the n-th write from now reads back different
     unsigned SilentCountdown = 0;          // from the n-th write from now on, silence
+    unsigned InfoFailCountdown = 0;        // from the n-th flash info from now on, no answer
+    unsigned SlowStart = 0;                // requests unanswered after the target starts (it comes up)
 
     std::vector<uint8_t> Flash;
     std::vector<bool> Erased;
@@ -69,6 +71,7 @@ class SimFlashLoader : public SimModule {
     uint64_t FlashEnd() const;
 
     bool Silent_ = false;
+    unsigned ComingUp_ = 0;                // requests left unanswered while the application comes up
     std::optional<uint64_t> WrittenFrom_;  // the image written since the boot loader started
     uint64_t WrittenTo_ = 0;
 };

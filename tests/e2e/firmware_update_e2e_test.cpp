@@ -64,11 +64,12 @@ void ExpectFlashHolds(SimProcess& sim, const std::string& image) {
 }
 
 struct Package {
-    explicit Package(const TempFolder& dir, const std::string& image)
+    explicit Package(const TempFolder& dir, const std::string& image, const std::string& imageFilter = {})
         : Path((dir.Path() / "fw.QIP").string()) {
         const std::string info =
             "[GENERAL]\nVersion=1\nNr of images=1\nHardware Filter=0617;0618\n"
-            "[FILE_1]\nImage file=fw.hex\nProcessor=ARM7\nOffset=$4000\nChecksum=1\n";
+            "[FILE_1]\nImage file=fw.hex\nProcessor=ARM7\nOffset=$4000\nChecksum=1\n" +
+            (imageFilter.empty() ? std::string() : "Hardware Filter =" + imageFilter + "\n");
         WriteBytes(Path, PackageEntry("fw.QII", info) + PackageEntry("fw.hex", HexImage(image)));
     }
     std::string Path;
@@ -126,6 +127,38 @@ TEST(FirmwareUpdateCli, PackageUpdatesTwoControllersOverUdp) {
     EXPECT_TRUE(Contains(r.Err, "Device 127.0.0.3, status: Target is started")) << r.Err;
     ExpectFlashHolds(first, image);
     ExpectFlashHolds(second, image);
+}
+
+// An application that takes a while to come up after its start is waited for.
+TEST(FirmwareUpdateCli, ApplicationComingUpSlowlyIsWaitedFor) {
+    TempFolder dir("cli-fw-slow");
+    const std::string image = Image(1200);
+    Package package(dir, image);
+    SimProcess sim({}, false);
+    ASSERT_TRUE(sim.Ready());
+    ASSERT_TRUE(sim.Command("boot check arm7"));
+    ASSERT_TRUE(sim.Command("boot slowstart 2"));
+    const auto r = CliWithin(With(sim.UdpOptions(), {"firmware", "update", package.Path}), 60s);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "Device 127.0.0.2: updated")) << r.Out;
+}
+
+// An image for another hardware id is left out; a controller that got none is not updated,
+// whether the id differs in its low 16 bits or only above them.
+TEST(FirmwareUpdateCli, ControllerWithoutAnImageOfThePackageFails) {
+    for (const std::string filter : {"0618", "10617"}) {
+        SCOPED_TRACE(filter);
+        TempFolder dir("cli-fw-noimage");
+        Package package(dir, Image(1200), filter);
+        SimProcess sim({}, false);
+        ASSERT_TRUE(sim.Ready());
+        const auto r = CliWithin(With(sim.UdpOptions(), {"firmware", "update", package.Path}), 60s);
+        EXPECT_EQ(r.ExitCode, 1);
+        EXPECT_TRUE(Contains(r.Err, "no image of the package is for id code 0617")) << r.Err;
+        EXPECT_FALSE(Contains(r.Out, "updated")) << r.Out;
+        const auto state = sim.Query("boot get");
+        EXPECT_TRUE(state && Contains(*state, "writes=0")) << state.value_or("no answer");
+    }
 }
 
 TEST(FirmwareUpdateCli, SingleImageOverAPty) {

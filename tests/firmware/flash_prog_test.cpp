@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -72,6 +73,7 @@ struct Rig {
     std::vector<std::int32_t> Addresses;
     std::map<std::int32_t, std::unique_ptr<sim::SimController>> Controllers;
     ScriptedProtocol Protocol{[this](std::int32_t address, const Bytes& r) -> std::optional<Bytes> {
+        Reached.push_back(address);
         const auto found = Controllers.find(address);
         if (found == Controllers.end()) return std::nullopt;
         return found->second->Handle(r);
@@ -79,6 +81,12 @@ struct Rig {
     TQueueInvoker Invoker;
     std::unique_ptr<TFlashProg> Prog;
     std::map<std::int32_t, std::vector<int>> Statuses;
+    std::vector<std::int32_t> Reached;  // the address of every request, in order
+};
+
+// A Varnel gateway link, its routing off: images with a gateway port go to its channels.
+struct GatewayLink : TFlashRouting {
+    bool IsGatewayLink() const override { return true; }
 };
 
 std::string Pattern(std::size_t size, int seed) {
@@ -101,13 +109,14 @@ std::uint32_t GetLE(const std::string& b, std::size_t at) {
 }
 
 // The image an ARM boot loader should hold: the header at `at` with size, stamps and the
-// checksum over the file with those words replaced.
+// checksum over the file with those words replaced and its own word counted as zero.
 std::string PatchedArm(std::string file, std::size_t at) {
     PutLE(file, at + 4, static_cast<std::uint32_t>(file.size()));
     PutLE(file, at + 28, 0x09122026);
     PutLE(file, at + 32, 0x13453000);
     std::uint32_t sum = 0xAA551234;
-    for (std::size_t w = 0; w + 4 <= file.size(); w += 4) sum += GetLE(file, w);
+    for (std::size_t w = 0; w + 4 <= file.size(); w += 4)
+        if (w != at) sum += GetLE(file, w);
     PutLE(file, at, sum ^ 0xF0F0F0F0);
     return file;
 }
@@ -163,7 +172,7 @@ TEST(FlashProg, ArmHeadersCarryChecksumSizeAndStampsAndTheFileStaysAsItWas) {
          }) {
         SCOPED_TRACE(c.Name);
         std::string file = Pattern(c.Size, 7);
-        PutLE(file, c.HeaderAt, 0);  // images are built with the checksum word zero
+        PutLE(file, c.HeaderAt, 0x5A5A1234);  // what the file holds there is overwritten
         const std::string path = dir.Prefix() + "arm.bin";
         WriteBytes(path, file);
         Rig rig({1});
@@ -178,6 +187,21 @@ TEST(FlashProg, ArmHeadersCarryChecksumSizeAndStampsAndTheFileStaysAsItWas) {
         EXPECT_EQ(ReadBytes(path), file);
         EXPECT_EQ(rig.Statuses[1].back(), 9) << "the boot loader's own check passed";
     }
+}
+
+TEST(FlashProg, H8ChecksumBytesBeginningASectorAreErasedFirst) {
+    TempFolder dir("flash-h8-tail");
+    WriteBytes(dir.Path() / "h8.bin", Pattern(0x4000, 1));
+    Rig rig({5});
+    rig.Loader(5).ImageCheck = sim::SimFlashLoader::Check::H8;
+    rig.Prog->AddImage({dir.Prefix() + "h8.bin", 0, 0, true, true, 0, 0x4000});
+    rig.Run();
+    std::vector<std::string> erases;
+    for (const std::string& r : rig.Requests())
+        if (r.rfind("5E02", 0) == 0) erases.push_back(r);
+    EXPECT_EQ(erases, (std::vector<std::string>{"5E02 000040C7", "5E02 00008001"}));
+    EXPECT_EQ(rig.Loader(5).UnerasedWrites, 0u);
+    EXPECT_EQ(rig.Statuses[5].back(), 9) << "the boot loader found its checksum";
 }
 
 TEST(FlashProg, MixedSectorMapErasesEverySectorTheImageReaches) {
@@ -198,6 +222,22 @@ TEST(FlashProg, MixedSectorMapErasesEverySectorTheImageReaches) {
     EXPECT_EQ(loader.UnerasedWrites, 0u);
     EXPECT_EQ(Dump(loader, 0x6000, file.size()), file);
     EXPECT_TRUE(rig.Prog->Results().at(0).Updated()) << "no start target asked: updated without 9";
+
+    // Flash info unanswered after the first query: the sectors it gave stay in use.
+    Rig unanswered({0});
+    auto& quiet = unanswered.Loader(0);
+    quiet.Sectors = loader.Sectors;
+    quiet.Flash.assign(0x38000, 0);
+    quiet.Erased.assign(0x38000, false);
+    quiet.InfoFailCountdown = 2;
+    unanswered.Prog->AddImage({dir.Prefix() + "big.bin", 1, 0, false, false, 0, 0x6000});
+    unanswered.Run();
+    erases.clear();
+    for (const std::string& r : unanswered.Requests())
+        if (r.rfind("5E02", 0) == 0) erases.push_back(r);
+    EXPECT_EQ(erases, (std::vector<std::string>{"5E02 000060FF", "5E02 000080FF", "5E02 000180FF"}));
+    EXPECT_EQ(quiet.UnerasedWrites, 0u);
+    EXPECT_EQ(Dump(quiet, 0x6000, file.size()), file);
 }
 
 TEST(FlashProg, EachFailingStepEndsItsControllerAndTheNextIsUpdated) {
@@ -261,6 +301,20 @@ TEST(FlashProg, IdCheckOncePerRunAndHardwareIdsAgainstEachController) {
     EXPECT_EQ(Dump(rig.Loader(2), 0x1000, 300), Pattern(300, 5));
     EXPECT_EQ(rig.Loader(2).Writes, 2u);  // b.bin only, held against its own id
     EXPECT_EQ(rig.Loader(3).Writes, 0u);
+    const auto results = rig.Prog->Results();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].ImagesWritten, 1);
+    EXPECT_EQ(results[1].ImagesWritten, 1);
+
+    // A controller every image leaves out ends without error, and without a written image.
+    Rig other({2});
+    other.Controllers[2]->Identity().IdCode = 0x0618;
+    other.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0x0617, true, false, 0, 0});
+    other.Run();
+    EXPECT_EQ(other.Loader(2).Writes, 0u);
+    ASSERT_EQ(other.Prog->Results().size(), 1u);
+    EXPECT_TRUE(other.Prog->Results()[0].Updated());
+    EXPECT_EQ(other.Prog->Results()[0].ImagesWritten, 0);
 
     // A refused first controller leaves the check pending for the next one.
     Rig refused({3, 1});
@@ -277,6 +331,57 @@ TEST(FlashProg, IdCheckOncePerRunAndHardwareIdsAgainstEachController) {
     EXPECT_EQ(refused.Statuses[1].back(), 9);
 }
 
+TEST(FlashProg, LaterControllersIdIsReadOnlyForHardwareIdsAndNotBeingToldOnlyCostsThoseImages) {
+    TempFolder dir("flash-id-later");
+    WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
+    WriteBytes(dir.Path() / "b.bin", Pattern(300, 5));
+    for (const bool filtered : {false, true}) {
+        SCOPED_TRACE(filtered ? "an image with a hardware id" : "no hardware id");
+        Rig rig({1, 2});
+        // Left in its boot loader by an earlier update: it answers flash requests only.
+        rig.Loader(2).State = sim::SimFlashLoader::Mode::BootLoader;
+        rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, false, false, 0, 0});
+        rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, filtered ? 0x0617u : 0u, true, false, 0, 0x1000});
+        rig.Run();
+        const auto results = rig.Prog->Results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0].ImagesWritten, 2);
+        EXPECT_TRUE(results[1].Updated());
+        EXPECT_FALSE(results[1].IdKnown);
+        EXPECT_EQ(results[1].ImagesWritten, filtered ? 1 : 2);
+        EXPECT_EQ(Dump(rig.Loader(2), 0, 300), Pattern(300, 4));
+        const auto& codes = rig.Statuses[2];
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), 21), filtered ? 1 : 0) << "asked once, if at all";
+    }
+}
+
+TEST(FlashProg, GatewayBootLoaderIsPrimedOnTheImagesChannel) {
+    TempFolder dir("flash-gateway");
+    WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
+    struct Case {
+        int Port;
+        std::int32_t Channel;  // where the image goes and where the priming request goes
+        std::int32_t Primed;
+    };
+    for (const Case& c : {Case{6770, 1, 1}, Case{6771, 2, 2}, Case{0, 7, 0}}) {
+        SCOPED_TRACE(c.Port);
+        Rig rig({7});
+        if (c.Channel != 7) rig.Controllers[c.Channel] = std::make_unique<sim::SimController>();
+        rig.Prog->SetRouting(std::make_unique<GatewayLink>());
+        rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, false, false, c.Port, 0});
+        rig.Run();
+        EXPECT_EQ(rig.Controllers.at(c.Channel)->FlashLoader().Writes, 2u);
+        // Start boot loader on the channel, then the priming flash support request.
+        const auto requests = rig.Requests();
+        const auto primed = std::find(requests.begin(), requests.end(), "5E00") - requests.begin();
+        ASSERT_LT(static_cast<std::size_t>(primed), rig.Reached.size());
+        ASSERT_GE(primed, 1);
+        EXPECT_EQ(requests[static_cast<std::size_t>(primed) - 1], "5E01");
+        EXPECT_EQ(rig.Reached[static_cast<std::size_t>(primed) - 1], c.Channel);
+        EXPECT_EQ(rig.Reached[static_cast<std::size_t>(primed)], c.Primed);
+    }
+}
+
 TEST(FlashProg, OneRunAtATime) {
     TempFolder dir("flash-once");
     WriteBytes(dir.Path() / "a.bin", Pattern(3000, 4));
@@ -285,6 +390,11 @@ TEST(FlashProg, OneRunAtATime) {
     ASSERT_TRUE(rig.Prog->Start());
     EXPECT_FALSE(rig.Prog->Idle());
     EXPECT_FALSE(rig.Prog->Start());
+    // What the run reads stays as it is until the run ends.
+    EXPECT_FALSE(rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0}));
+    EXPECT_FALSE(rig.Prog->ClearImages());
+    EXPECT_FALSE(rig.Prog->SetAddresses({}));
+    EXPECT_FALSE(rig.Prog->SetRouting(nullptr));
     ASSERT_TRUE(
         rig.Invoker.WaitServing([&] { return rig.Prog->Idle(); }, std::chrono::steady_clock::now() + 20s));
     EXPECT_EQ(rig.Prog->Status().Snapshot().BytesWritten, 3000u);

@@ -221,5 +221,13 @@ TEST_F(HexFiles, APageGivenTwiceIsRefusedBeforeAnyFileIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(Dir));
 }
 
+TEST_F(HexFiles, APageThatCannotBeWrittenTakesTheEarlierPagesWithIt) {
+    TIntelHexToBinParser parser;
+    parser.ParseText(Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}), "x.hex");
+    std::filesystem::create_directory(Dir / "00010000.bin");  // the second page's place is taken
+    EXPECT_ANY_THROW(WritePageFiles(parser.Sections(), Dir.string()));
+    EXPECT_FALSE(std::filesystem::exists(Dir / "00000000.bin"));
+}
+
 }  // namespace
 }  // namespace ryvorn

@@ -140,6 +140,23 @@ TEST(UpdateManager, HexImagesBecomeOneActionPerPageByTheOffsetRule) {
     manager.reset();
     EXPECT_TRUE(fs::exists(dir.Path() / "00010000.bin"));  // not extracted: the user's folder is left alone
 
+    // Given a folder for its pages, the manager keeps them there and deletes them at its end;
+    // the other images are still found beside the information file.
+    TempFolder pagesDir("qii-pages");
+    for (const auto& [name, offset] : pages) fs::remove(dir.Path() / name);
+    TUpdateManagerHooks apart = Hooks(seen, dir);
+    apart.PageFolder = pagesDir.Path().string();
+    manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "p.QII", false, apart);
+    ASSERT_EQ(manager->Count(), 4);
+    EXPECT_EQ(manager->Action(0).ImagePath(), (dir.Path() / "first.bin").string());
+    EXPECT_EQ(manager->Action(2).ImageFile, "00010000.bin");
+    EXPECT_EQ(ReadBytes(manager->Action(2).ImagePath()), image.substr(65536, 65536));
+    EXPECT_EQ(manager->Action(2).ImagePath(), (pagesDir.Path() / "00010000.bin").string());
+    EXPECT_FALSE(fs::exists(dir.Path() / "00010000.bin"));
+    manager.reset();
+    EXPECT_TRUE(fs::is_empty(pagesDir.Path()));
+    EXPECT_TRUE(fs::exists(dir.Path() / "fw.hex"));
+
     // A HEX image that does not parse stays as it is, with the parser's message shown.
     WriteBytes(dir.Path() / "fw.hex", ":0400000001020304F2\n");
     Opened bad;
@@ -184,6 +201,18 @@ TEST(UpdateManager, PackageIsExtractedReadAndCleanedUp) {
                                         "-------------- IMAGE 1 -----------------------------------------"}));
     manager.reset();
     EXPECT_FALSE(fs::exists(folder));
+
+    // Without a folder given, a private one is made for the extraction and removed after.
+    TUpdateManagerHooks own = Hooks(seen, dir);
+    own.TempFolder.clear();
+    manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "fw.QIP", false, own);
+    ASSERT_TRUE(seen.Errors.empty()) << seen.Errors.front();
+    const fs::path made = fs::path(manager->ExtractFolder).parent_path().parent_path();
+    EXPECT_NE(made, fs::temp_directory_path());
+    EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(ReadBytes(manager->Action(0).ImagePath()), image);
+    manager.reset();
+    EXPECT_FALSE(fs::exists(made));
 }
 
 TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
@@ -191,6 +220,8 @@ TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
     const std::string info = PackageEntry("pkg.QII", "[GENERAL]\nImage Count=0\n");
     std::string wrongSize = PackageEntry("a.bin", "abcdef");
     wrongSize[1 + 1 + 5] = 7;  // the size field says 7
+    std::string inflated = PackageEntry("a.bin", "abcdef");
+    inflated[1 + 1 + 5 + 3] = 0x10;  // the size field says 256 MiB from a few stored bytes
     std::string badStream = PackageEntry("a.bin", "abcdef");
     badStream[badStream.size() - 3] ^= 0x55;
     struct Case {
@@ -210,6 +241,10 @@ TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
              {"wrong size", info + wrongSize, "inflates to 6 bytes instead of 7"},
              {"inflate error", info + badStream, "a.bin"},
              {"no file name", info + PackageEntry("..", "abc", "x/"), "has no file name"},
+             {"one file name twice",
+              info + PackageEntry("a.bin", "abc") + PackageEntry("a.bin", "xyz", "sub/"),
+              "two entries named a.bin"},
+             {"size beyond what deflate holds", info + inflated, "compressed bytes can hold"},
          }) {
         SCOPED_TRACE(c.Name);
         WriteBytes(dir.Path() / "bad.qip", c.Package);
