@@ -22,6 +22,11 @@ std::string WithWarnings(std::string message, const std::vector<std::string>& wa
 void TDeviceViewMediator::AddView(TSbcDataView* view) {
     if (!view || std::find(Views_.begin(), Views_.end(), view) != Views_.end()) return;
     Views_.push_back(view);
+    // Views registered after the device and directory were set would otherwise load
+    // their names from no directory and never save them. Directory first, so that the
+    // device's arrival loads the names from it once.
+    view->SetDataDirectory(DataDirectory_);
+    view->SetDevice(Device());
 }
 
 void TDeviceViewMediator::RemoveView(TSbcDataView* view) { std::erase(Views_, view); }

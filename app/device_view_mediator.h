@@ -29,7 +29,8 @@ class TDeviceViewMediator : public TDeviceManager {
   public:
     using TDeviceManager::TDeviceManager;
 
-    // A view registered twice is kept once, at its first place.
+    // A view registered twice is kept once, at its first place. A new view is given the
+    // current data directory and device.
     void AddView(TSbcDataView* view);
     // A view that is going away takes itself off the list.
     void RemoveView(TSbcDataView* view);

@@ -89,7 +89,10 @@ void TNamedViewFrame::SetDataDirectory(const std::string& directory) {
 
 void TNamedViewFrame::LoadData(std::vector<std::string>& warnings) {
     LoadNames();
-    if (!NamesProblem_.empty()) warnings.push_back(NamesProblem_);
+    if (DataDirectory().empty())
+        warnings.push_back("No project data directory is known, the names were not loaded");
+    else if (!NamesProblem_.empty())
+        warnings.push_back(NamesProblem_);
 }
 
 void TNamedViewFrame::SaveData(std::vector<std::string>& warnings) {
@@ -98,7 +101,12 @@ void TNamedViewFrame::SaveData(std::vector<std::string>& warnings) {
 }
 
 std::string TNamedViewFrame::SaveNames(bool automatic) {
-    if (DataDirectory().empty() || (automatic && KeepFile_)) return {};
+    if (automatic && KeepFile_) return {};
+    if (DataDirectory().empty()) {
+        // Said only when asked for: an automatic save without a project has nothing to do.
+        return automatic ? std::string()
+                         : std::string("No project data directory is known, the names were not saved");
+    }
     try {
         Names().Save(DataDirectory());
         KeepFile_ = false;
