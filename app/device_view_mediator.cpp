@@ -25,6 +25,7 @@ void TDeviceViewMediator::AddView(TSbcDataView* view) {
     // Views registered after the device and directory were set would otherwise load
     // their names from no directory and never save them. Directory first, so that the
     // device's arrival loads the names from it once.
+    view->SetReportHook(Report_);
     view->SetDataDirectory(DataDirectory_);
     view->SetDevice(Device());
 }
@@ -43,6 +44,11 @@ void TDeviceViewMediator::SetOnline(bool online) {
 void TDeviceViewMediator::SetDataDirectory(const std::string& directory) {
     DataDirectory_ = directory;
     for (TSbcDataView* view : Views_) view->SetDataDirectory(directory);
+}
+
+void TDeviceViewMediator::SetReportHook(TSbcDataView::TReportHook hook) {
+    Report_ = std::move(hook);
+    for (TSbcDataView* view : Views_) view->SetReportHook(Report_);
 }
 
 std::string TDeviceViewMediator::LoadAll() {

@@ -371,6 +371,7 @@ TEST_F(ShellFixture, AViewRegisteredAfterStartingOffLineGetsTheDirectoryBeforeTh
         void SetDevice(TOxSbcDevice* device) override {
             TSbcDataView::SetDevice(device);
             DirectoryAtDevice = DataDirectory();
+            if (device) ReportProblem("Name file damaged");
         }
         std::string DirectoryAtDevice;
     } view;
@@ -381,6 +382,8 @@ TEST_F(ShellFixture, AViewRegisteredAfterStartingOffLineGetsTheDirectoryBeforeTh
     EXPECT_EQ(view.Device(), shell->Mediator().Device());
     EXPECT_NE(view.Device(), nullptr);
     EXPECT_EQ(view.DirectoryAtDevice, shell->Mediator().DataDirectory());
+    // What the view finds wrong by itself reaches the report memo.
+    EXPECT_TRUE(host.MemoHas("Name file damaged"));
     shell->Show();
     shell->Close();
     shell->Mediator().RemoveView(&view);

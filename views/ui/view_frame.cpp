@@ -88,7 +88,7 @@ void TNamedViewFrame::SetDataDirectory(const std::string& directory) {
 }
 
 void TNamedViewFrame::LoadData(std::vector<std::string>& warnings) {
-    LoadNames();
+    LoadNames(false);
     if (DataDirectory().empty())
         warnings.push_back("No project data directory is known, the names were not loaded");
     else if (!NamesProblem_.empty())
@@ -114,15 +114,19 @@ std::string TNamedViewFrame::SaveNames(bool automatic) {
     } catch (const std::exception& e) {
         NamesProblem_ = e.what();
         LogDebug(NamesProblem_);
+        if (automatic) ReportProblem(NamesProblem_);
         return NamesProblem_;
     }
 }
 
-void TNamedViewFrame::LoadNames() {
+void TNamedViewFrame::LoadNames(bool automatic) {
     NamesProblem_ = DataDirectory().empty() ? std::string() : Names().Load(DataDirectory());
     if (DataDirectory().empty()) Names().Clear();
     KeepFile_ = !NamesProblem_.empty();
-    if (KeepFile_) LogDebug(NamesProblem_);
+    if (KeepFile_) {
+        LogDebug(NamesProblem_);
+        if (automatic) ReportProblem(NamesProblem_);
+    }
     NamesReloaded();
 }
 
