@@ -22,6 +22,12 @@ std::string WithWarnings(std::string message, const std::vector<std::string>& wa
 void TDeviceViewMediator::AddView(TSbcDataView* view) {
     if (!view || std::find(Views_.begin(), Views_.end(), view) != Views_.end()) return;
     Views_.push_back(view);
+    // Views registered after the device and directory were set would otherwise load
+    // their names from no directory and never save them. Directory first, so that the
+    // device's arrival loads the names from it once.
+    view->SetReportHook(Report_);
+    view->SetDataDirectory(DataDirectory_);
+    view->SetDevice(Device());
 }
 
 void TDeviceViewMediator::RemoveView(TSbcDataView* view) { std::erase(Views_, view); }
@@ -38,6 +44,11 @@ void TDeviceViewMediator::SetOnline(bool online) {
 void TDeviceViewMediator::SetDataDirectory(const std::string& directory) {
     DataDirectory_ = directory;
     for (TSbcDataView* view : Views_) view->SetDataDirectory(directory);
+}
+
+void TDeviceViewMediator::SetReportHook(TSbcDataView::TReportHook hook) {
+    Report_ = std::move(hook);
+    for (TSbcDataView* view : Views_) view->SetReportHook(Report_);
 }
 
 std::string TDeviceViewMediator::LoadAll() {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "device/sbc_data_view.h"
+
 namespace ryvorn {
 
 class TOxSbcDevice;
@@ -29,7 +31,8 @@ class TDeviceViewMediator : public TDeviceManager {
   public:
     using TDeviceManager::TDeviceManager;
 
-    // A view registered twice is kept once, at its first place.
+    // A view registered twice is kept once, at its first place. A new view is given the
+    // current data directory and device.
     void AddView(TSbcDataView* view);
     // A view that is going away takes itself off the list.
     void RemoveView(TSbcDataView* view);
@@ -40,6 +43,8 @@ class TDeviceViewMediator : public TDeviceManager {
     void SetOnline(bool online);
     void SetDataDirectory(const std::string& directory);
     const std::string& DataDirectory() const { return DataDirectory_; }
+    // Given to every view, now and when added: the report of problems of automatic work.
+    void SetReportHook(TSbcDataView::TReportHook hook);
 
     // Every view's files, in order. The message says how it went: "Loading data
     // finished", with ", there were warnings:" and one warning per line when a view had
@@ -52,6 +57,7 @@ class TDeviceViewMediator : public TDeviceManager {
   private:
     std::vector<TSbcDataView*> Views_;
     std::string DataDirectory_;
+    TSbcDataView::TReportHook Report_;
 };
 
 }  // namespace ryvorn

@@ -116,6 +116,7 @@ void TMainShell::Create(const std::string& projectDirectory) {
         if (!PauseRequested_) ToMain([this] { Host_.Relayout(); });
     });
 
+    Mediator_.SetReportHook([this](const std::string& line) { AddReport(line); });
     Mediator_.SetDevice(Live_.get());
     Mediator_.SetDataDirectory(ProjectDataDirectory());
 

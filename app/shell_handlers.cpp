@@ -127,6 +127,9 @@ void TMainShell::OnUserInterface(TOxModule& module, uint8_t function) {
 void TMainShell::OnIo(TOxModule& module, uint8_t function) {
     auto& io = static_cast<TOxSbcIoModule&>(module);
     if (ReportFailure(TModuleSlot::Io, module, function)) {
+        // A refused set or reset is dropped, not sent again every cycle.
+        if (function == ofSet) io.SetRequest = false;
+        if (function == ofReset) io.ResetRequest = false;
         ToPage(TModuleSlot::Io, function, false);
         return;
     }
@@ -166,7 +169,11 @@ void TMainShell::OnIndicator(TOxModule& module, uint8_t function) {
 
 void TMainShell::OnExtRegister(TOxModule& module, uint8_t function) {
     auto& registers = static_cast<TOxSbcExtRegisterModule&>(module);
-    if (ReportFailure(TModuleSlot::ExtRegister, module, function)) return;
+    if (ReportFailure(TModuleSlot::ExtRegister, module, function)) {
+        // A refused write is dropped: repeated every cycle it would also hold back the next.
+        if (function == ofWrite) registers.SetRequest = false;
+        return;
+    }
     if (function == ofInfo) {
         const TBlockRange block = ExtRegisterPager_.Reset(registers.Count());
         registers.SetQueryBlocks({&block, 1});
@@ -411,8 +418,9 @@ void TMainShell::OnPrinter(TOxModule& module, uint8_t function) {
 
 void TMainShell::OnClock(TOxModule& module, uint8_t function) {
     auto& clock = static_cast<TRtcModule&>(module);
-    if (ReportFailure(TModuleSlot::RealTimeClock, module, function)) return;
+    // A refused write is dropped like a written one, not sent again every cycle.
     if (function == ofWrite) clock.WriteRequest = false;
+    if (ReportFailure(TModuleSlot::RealTimeClock, module, function)) return;
     if (function == ofRead) ToPage(TModuleSlot::RealTimeClock, function, true);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ class TSbcDataView {
     virtual void SetDevice(TOxSbcDevice* device) { Device_ = device; }
     virtual void SetOnline(bool online) { Online_ = online; }
     virtual void SetDataDirectory(const std::string& directory) { DataDirectory_ = directory; }
+    // Where a view tells the operator about problems nobody asked for (automatic loads
+    // and saves); without a hook they go unseen.
+    using TReportHook = std::function<void(const std::string&)>;
+    void SetReportHook(TReportHook hook) { Report_ = std::move(hook); }
     // Loading and saving add what went wrong to the warning list; the base has no data.
     virtual void LoadData(std::vector<std::string>& /*warnings*/) {}
     virtual void SaveData(std::vector<std::string>& /*warnings*/) {}
@@ -29,7 +34,13 @@ class TSbcDataView {
     bool Online() const { return Online_; }
     const std::string& DataDirectory() const { return DataDirectory_; }
 
+  protected:
+    void ReportProblem(const std::string& text) const {
+        if (Report_) Report_(text);
+    }
+
   private:
+    TReportHook Report_;
     TOxSbcDevice* Device_ = nullptr;
     bool Online_ = false;
     std::string DataDirectory_;

@@ -64,7 +64,9 @@ std::optional<Bytes> SimInterpreter::Query(std::span<const uint8_t> r) {
         Tasks[t].Registers[RegisterCount - 1] += static_cast<int32_t>(t + 1);
     Bytes out = Echo(r, 2);
     TByteWriter w(out);
-    w.U16BE(flags);
+    // The extra values travel only with the query of one task: the query of all tasks
+    // leaves them out and so does not name them in the flags it returns.
+    w.U16BE(flags & 0x0F);
     for (const Task& task : Tasks) {
         if (flags & 0x01) w.U16BE(task.Status);
         if (flags & 0x02)
@@ -72,8 +74,6 @@ std::optional<Bytes> SimInterpreter::Query(std::span<const uint8_t> r) {
         if (flags & 0x04)
             for (size_t i = 0; i < 3; ++i) w.U32BE(task.Values[i]);
         if (flags & 0x08) w.U32BE(task.Values[3]);
-        // The extra values travel only with the query of one task: the query of all tasks
-        // names them in its flags but carries none.
     }
     if (out.size() > MaxReply) return Bytes{'X'};
     return out;

@@ -88,9 +88,14 @@ std::optional<int32_t> ParseExtRegisterValue(const TExtRegisterData& data, uint1
     // The locale's separator, whichever of "." and "," was typed.
     for (char& c : text)
         if (c == separator || c == ',') c = '.';
-    char* end = nullptr;
-    const float value = std::strtof(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) return std::nullopt;
+    // Not strtof: it follows the process locale, and the GUI runs under the user's, where
+    // the decimal separator may be a comma.
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    if (first != last && *first == '+') ++first;
+    float value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    if (error != std::errc() || end != last) return std::nullopt;
     return std::bit_cast<int32_t>(value);
 }
 

@@ -14,12 +14,14 @@
 #include "app/page_table.h"
 #include "device/main_thread_invoker.h"
 #include "device/modules/result_module.h"
+#include "device/sbc_data_view.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
 #include "link/com_udp.h"
 #include "link/ox_prot.h"
 #include "link/varnel.h"
 #include "sim/sim_controller.h"
+#include "sim/sim_ext_registers.h"
 #include "sim/sim_faults.h"
 #include "sim/sim_udp.h"
 #include "tests/app/fake_host.h"
@@ -134,6 +136,28 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     ASSERT_TRUE(WaitFor([&] { return ioUpdates >= 3; }));
     EXPECT_FALSE(shell->PageAction("Scope"));  // not offered by this controller
     EXPECT_FALSE(shell->PageAction("Communication"));
+}
+
+TEST_F(ShellFixture, ARefusedRegisterWriteIsDroppedAndTheNextOneGoesOut) {
+    StartOnline();
+    TOxSbcExtRegisterModule& registers = shell->LiveDevice().ExtRegister();
+    // Each write is asked for again should the device cancel its requests meanwhile.
+    const auto write = [&](uint16_t index, int32_t value) {
+        if (registers.SetRequest) return;
+        registers.SetWrite(index, value);
+        registers.SetRequest = true;
+    };
+    // The controller has 200 registers: a write to index 500 is refused, and dropped.
+    ASSERT_TRUE(WaitFor([&] {
+        if (!host.MemoHas("Extended Register")) write(500, 1);
+        return host.MemoHas("Extended Register") && !registers.SetRequest;
+    })) << " request "
+        << bool(registers.SetRequest);
+    ASSERT_TRUE(WaitFor([&] {
+        write(4, 4321);
+        std::lock_guard lock(controller.Mutex());
+        return controller.ExtRegisters().Values[4] == 4321;
+    })) << host.Memo.back();
 }
 
 TEST_F(ShellFixture, OffLineAndOnLineToggleTheActionAndTheStatusPanel) {
@@ -338,6 +362,31 @@ TEST_F(ShellFixture, StartingOffLineOpensNothingAndClosesAtOnce) {
     EXPECT_EQ(peer.Requests(), 0u);
     shell->Close();
     EXPECT_TRUE(std::filesystem::exists(directories->ConfigFile()));
+}
+
+TEST_F(ShellFixture, AViewRegisteredAfterStartingOffLineGetsTheDirectoryBeforeTheDevice) {
+    // The window registers its pages once the shell has made the device: they must
+    // still find their names in the project, not load them from nowhere.
+    struct TRecordingView : TSbcDataView {
+        void SetDevice(TOxSbcDevice* device) override {
+            TSbcDataView::SetDevice(device);
+            DirectoryAtDevice = DataDirectory();
+            if (device) ReportProblem("Name file damaged");
+        }
+        std::string DirectoryAtDevice;
+    } view;
+    config.Application().SetCommunicationOffline(true);
+    shell->Create("");
+    ASSERT_FALSE(shell->Mediator().DataDirectory().empty());
+    shell->Mediator().AddView(&view);
+    EXPECT_EQ(view.Device(), shell->Mediator().Device());
+    EXPECT_NE(view.Device(), nullptr);
+    EXPECT_EQ(view.DirectoryAtDevice, shell->Mediator().DataDirectory());
+    // What the view finds wrong by itself reaches the report memo.
+    EXPECT_TRUE(host.MemoHas("Name file damaged"));
+    shell->Show();
+    shell->Close();
+    shell->Mediator().RemoveView(&view);
 }
 
 TEST_F(ShellFixture, ProjectDirectoryAndHelpFile) {

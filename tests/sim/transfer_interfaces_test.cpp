@@ -99,6 +99,12 @@ TEST_F(TransferTest, InterpreterRepliesHaveTheirSizes) {
          1},  // task 4: "X"
     };
     for (const auto& c : cases) EXPECT_EQ(Call(c.Request).size(), c.Size) << int(c.Request[1]);
+    // The query of all tasks carries no extra values and does not claim them in its flags,
+    // whatever the tool asked for: a tool that knows extended task data would read them.
+    const Bytes all = Call(Request(71, [](TByteWriter& w) { w.U16BE(0x3F); }));
+    ASSERT_GE(all.size(), 4u);
+    EXPECT_EQ(all[2], 0x00);
+    EXPECT_EQ(all[3], 0x0F);
 
     ASSERT_EQ(Run("interpreter short 1"), "ok");
     EXPECT_EQ(Call(Request(70)), (Bytes{120, 70, 4, 10, 8, 2}));

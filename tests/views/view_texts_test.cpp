@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
+#include <string>
 
 #include "views/name_labels.h"
 
@@ -40,6 +42,30 @@ TEST(ViewTextsTest, ExtendedRegisterValuesAreTypedAsFloatsInsideTheFloatRange) {
     EXPECT_EQ(ExtRegisterTypedChar('.', ','), ',');
     EXPECT_EQ(ExtRegisterTypedChar(',', '.'), '.');
     EXPECT_EQ(ExtRegisterTypedChar('7', ','), '7');
+}
+
+TEST(ViewTextsTest, ExtendedRegisterFloatsDoNotDependOnTheProcessLocale) {
+    TExtRegisterData data;
+    data.Count = 4;
+    data.FirstFloat = 1;
+    data.LastFloat = 4;
+    // The GUI takes the user's locale; one with a decimal comma must not break float writes.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    bool commaLocale = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            commaLocale = true;
+            break;
+        }
+    const int32_t bits = std::bit_cast<int32_t>(2.25f);
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "2.25", ','), bits);
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "2,25", ','), bits);
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "+2.25"), bits);
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "-2.25"), std::bit_cast<int32_t>(-2.25f));
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "2.25x"), std::nullopt);
+    EXPECT_EQ(ParseExtRegisterValue(data, 2, "+"), std::nullopt);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (!commaLocale) GTEST_SKIP() << "no locale with a decimal comma is installed";
 }
 
 TEST(ViewTextsTest, RowTitlesCarryTheNamesOfTheirItems) {

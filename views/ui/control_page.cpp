@@ -202,6 +202,12 @@ const TControlTask* TfraControl::SelectedRow() const {
                                                                  : nullptr;
 }
 
+std::optional<size_t> TfraControl::RowOfTask(int task) const {
+    for (size_t i = 0; i < Tasks_.Count(); ++i)
+        if (Tasks_.Row(i).Task() == task) return i;
+    return std::nullopt;
+}
+
 void TfraControl::SelectRow(int row) {
     List_->selectRow(row);
     UpdateActions();
@@ -225,6 +231,9 @@ void TfraControl::UpdateActions() {
 void TfraControl::SelectProgram() {
     const TControlTask* row = SelectedRow();
     if (!row || !Device()) return;
+    // The dialogs below let the worker's updates through, which may rebuild the rows:
+    // only the task number is kept across them.
+    const int task = row->Task();
     const auto question = ProgramQuestion(Tasks_.ProgramCount());
     const auto text = Prompts().AskText(this, QLatin1String(question.Caption.c_str()),
                                         QLatin1String(question.Prompt.c_str()),
@@ -234,15 +243,21 @@ void TfraControl::SelectProgram() {
     if (answer.Outcome == TSelectAnswer::OutOfRange)
         Prompts().ShowError(this, QString::fromLatin1(answer.Message.c_str()));
     if (answer.Outcome != TSelectAnswer::Valid) return;
-    const size_t index = static_cast<size_t>(List_->currentRow());
-    Tasks_.SetSelections(index, static_cast<uint8_t>(answer.Number - 1), row->RecipeSelection());
-    DrawRow(index);
-    SelectTask();
+    const auto index = RowOfTask(task);
+    if (!index || !Device()) return;  // the task or the device went away meanwhile
+    row = &Tasks_.Row(*index);
+    Tasks_.SetSelections(*index, static_cast<uint8_t>(answer.Number - 1), row->RecipeSelection());
+    DrawRow(*index);
+    const TControlTask& updated = Tasks_.Row(*index);
+    Select(updated.Task(), updated.ProgramSelection(), updated.RecipeSelection());
 }
 
 void TfraControl::SelectRecipe() {
     const TControlTask* row = SelectedRow();
     if (!row || !Device()) return;
+    // The dialogs below let the worker's updates through, which may rebuild the rows:
+    // only the task number is kept across them.
+    const int task = row->Task();
     const auto question = RecipeQuestion(Tasks_.RecipeCount());
     const auto text = Prompts().AskText(this, QLatin1String(question.Caption.c_str()),
                                         QLatin1String(question.Prompt.c_str()),
@@ -252,10 +267,13 @@ void TfraControl::SelectRecipe() {
     if (answer.Outcome == TSelectAnswer::OutOfRange)
         Prompts().ShowError(this, QString::fromLatin1(answer.Message.c_str()));
     if (answer.Outcome != TSelectAnswer::Valid) return;
-    const size_t index = static_cast<size_t>(List_->currentRow());
-    Tasks_.SetSelections(index, row->ProgramSelection(), static_cast<uint8_t>(answer.Number - 1));
-    DrawRow(index);
-    SelectTask();
+    const auto index = RowOfTask(task);
+    if (!index || !Device()) return;  // the task or the device went away meanwhile
+    row = &Tasks_.Row(*index);
+    Tasks_.SetSelections(*index, row->ProgramSelection(), static_cast<uint8_t>(answer.Number - 1));
+    DrawRow(*index);
+    const TControlTask& updated = Tasks_.Row(*index);
+    Select(updated.Task(), updated.ProgramSelection(), updated.RecipeSelection());
 }
 
 void TfraControl::SelectTask() {

@@ -67,6 +67,8 @@ class TfraControl : public TViewFrame {
     void Command(int task, uint16_t word);
     void Select(int task, int program, int recipe);
     const TControlTask* SelectedRow() const;
+    // The row that shows the task, if any still does.
+    std::optional<size_t> RowOfTask(int task) const;
 
     TControlTasks Tasks_;
     QTableWidget* List_ = nullptr;

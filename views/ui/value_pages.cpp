@@ -141,9 +141,15 @@ void TfraExtRegisters::Refresh() {
 void TfraExtRegisters::CellEdited(int row, int column) {
     if (Filling_ || !Device() || column != 1 || row < 0 || row >= Grid_->rowCount()) return;
     TOxSbcExtRegisterModule& registers = Device()->ExtRegister();
-    if (registers.SetRequest) return;  // the last write is still on its way
     const std::string text = Grid_->item(row, 1)->text().toLatin1().toStdString();
     if (text.find_first_not_of(' ') == std::string::npos) return;
+    if (registers.SetRequest) {
+        // One write at a time: the operator must know this value did not go out.
+        Prompts().ShowError(
+            this,
+            QStringLiteral("The last value is still being written, '%1' was not sent").arg(Latin1(text)));
+        return;
+    }
     const TExtRegisterData data = registers.Snapshot();
     const auto value = ParseExtRegisterValue(data, static_cast<uint16_t>(row + 1), text, Separator_);
     if (!value) {

@@ -88,8 +88,11 @@ void TNamedViewFrame::SetDataDirectory(const std::string& directory) {
 }
 
 void TNamedViewFrame::LoadData(std::vector<std::string>& warnings) {
-    LoadNames();
-    if (!NamesProblem_.empty()) warnings.push_back(NamesProblem_);
+    LoadNames(false);
+    if (DataDirectory().empty())
+        warnings.push_back("No project data directory is known, the names were not loaded");
+    else if (!NamesProblem_.empty())
+        warnings.push_back(NamesProblem_);
 }
 
 void TNamedViewFrame::SaveData(std::vector<std::string>& warnings) {
@@ -98,7 +101,12 @@ void TNamedViewFrame::SaveData(std::vector<std::string>& warnings) {
 }
 
 std::string TNamedViewFrame::SaveNames(bool automatic) {
-    if (DataDirectory().empty() || (automatic && KeepFile_)) return {};
+    if (automatic && KeepFile_) return {};
+    if (DataDirectory().empty()) {
+        // Said only when asked for: an automatic save without a project has nothing to do.
+        return automatic ? std::string()
+                         : std::string("No project data directory is known, the names were not saved");
+    }
     try {
         Names().Save(DataDirectory());
         KeepFile_ = false;
@@ -106,15 +114,19 @@ std::string TNamedViewFrame::SaveNames(bool automatic) {
     } catch (const std::exception& e) {
         NamesProblem_ = e.what();
         LogDebug(NamesProblem_);
+        if (automatic) ReportProblem(NamesProblem_);
         return NamesProblem_;
     }
 }
 
-void TNamedViewFrame::LoadNames() {
+void TNamedViewFrame::LoadNames(bool automatic) {
     NamesProblem_ = DataDirectory().empty() ? std::string() : Names().Load(DataDirectory());
     if (DataDirectory().empty()) Names().Clear();
     KeepFile_ = !NamesProblem_.empty();
-    if (KeepFile_) LogDebug(NamesProblem_);
+    if (KeepFile_) {
+        LogDebug(NamesProblem_);
+        if (automatic) ReportProblem(NamesProblem_);
+    }
     NamesReloaded();
 }
 

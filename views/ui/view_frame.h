@@ -94,7 +94,8 @@ class TNamedViewFrame : public TViewFrame {
     std::string SaveNames(bool automatic = true);
     // The operator changed a name.
     void NamesEdited() { KeepFile_ = false; }
-    void LoadNames();
+    // An automatic load reports a problem itself; an asked-for one leaves it to the caller.
+    void LoadNames(bool automatic = true);
 
   private:
     std::string NamesProblem_;

@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <memory>
 
 #include "app/directories.h"
@@ -47,6 +48,7 @@ class TScriptedPrompts : public TViewPrompts {
     std::optional<QString> AskText(QWidget*, const QString& caption, const QString& prompt,
                                    const QString&) override {
         Asked << caption + QStringLiteral(": ") + prompt;
+        if (DuringAsk) DuringAsk();
         return Answer;
     }
     void ShowError(QWidget*, const QString& text) override { Errors << text; }
@@ -59,6 +61,7 @@ class TScriptedPrompts : public TViewPrompts {
     QStringList Asked;
     QStringList Errors;
     QString Answer;
+    std::function<void()> DuringAsk;  // what happens while the question is open
     uint8_t MarkerFlip = 0;
     std::vector<int32_t> MarkerNumbers;
 };
@@ -191,6 +194,16 @@ class MonitoringPagesTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(SimAnswer(sim, "register get 102"),
                                   QStringLiteral("register 102 1074790400"), Deadline);
         QTRY_COMPARE_WITH_TIMEOUT(Cell(registers, 101, 1), QStringLiteral("2.25"), Deadline);
+        // While a write is on its way a further edit is not sent, and the operator is told.
+        QVERIFY(sim.Command("fault delay 500 *"));
+        registers->item(2, 1)->setText(QStringLiteral("77"));
+        registers->item(3, 1)->setText(QStringLiteral("88"));
+        QCOMPARE(rig.Prompts.Errors.last(),
+                 QStringLiteral("The last value is still being written, '88' was not sent"));
+        QVERIFY(sim.Command("clear"));
+        QTRY_COMPARE_WITH_TIMEOUT(SimAnswer(sim, "register get 3"), QStringLiteral("register 3 77"),
+                                  Deadline);
+        QCOMPARE(SimAnswer(sim, "register get 4"), QStringLiteral("register 4 30"));
 
         QTableWidget* indicators = rig.Pages.Indicators->Grid();
         QTRY_VERIFY_WITH_TIMEOUT(indicators->rowCount() > 0, Deadline);
@@ -242,6 +255,17 @@ class MonitoringPagesTest : public QObject {
         // The process panel of task 2 starts it.
         control->Process(2)->Button(QStringLiteral("Start"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(control->Tasks().Row(2).Running(), Deadline);
+
+        // The selection goes to the task that was asked about, even when another row is
+        // chosen while the question is open.
+        control->SelectRow(1);
+        rig.Prompts.Answer = QStringLiteral("5");
+        rig.Prompts.DuringAsk = [control] { control->SelectRow(3); };
+        control->Button(QStringLiteral("Select Program"))->click();
+        rig.Prompts.DuringAsk = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            SimAnswer(sim, "interpreter get 1").contains(QStringLiteral("program 4 recipe 1")), Deadline);
+        QVERIFY(SimAnswer(sim, "interpreter get 3").contains(QStringLiteral("program 0 recipe 0")));
     }
 
     void RegistersAreShownAndWritten() {
