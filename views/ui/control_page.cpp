@@ -143,7 +143,15 @@ void TfraControl::SetDevice(TOxSbcDevice* device) {
 }
 
 void TfraControl::Update(uint8_t function, bool ok) {
-    if (!ok || !Device()) return;
+    if (!Device()) return;
+    if (!ok && function == ofQuerySelect && PendingSelect_) {
+        // A reading that failed holds nothing back: the page's own selection still goes out.
+        ReadingSelections_ = false;
+        const TSelect select = *PendingSelect_;
+        PendingSelect_.reset();
+        Select(select.Task, select.Program, select.Recipe);
+    }
+    if (!ok) return;
     if (function == ofInfo) {
         ReadingSelections_ = static_cast<bool>(Device()->Interpreter().QuerySelectRequest);
         Build();
@@ -296,11 +304,13 @@ void TfraControl::Command(int task, uint16_t word) {
 
 void TfraControl::Select(int task, int program, int recipe) {
     if (!Device() || task < 0 || task >= 16) return;
+    TOxSbcInterpreterModule& interpreter = Device()->Interpreter();
+    // A reading the worker no longer asks for (ended, failed or cancelled) holds nothing back.
+    if (!interpreter.QuerySelectRequest) ReadingSelections_ = false;
     if (ReadingSelections_) {
         PendingSelect_ = TSelect{task, program, recipe};
         return;
     }
-    TOxSbcInterpreterModule& interpreter = Device()->Interpreter();
     interpreter.SetSelectedTask(static_cast<uint8_t>(task));
     interpreter.SetSelections(static_cast<uint8_t>(task), static_cast<uint8_t>(program),
                               static_cast<uint8_t>(recipe));

@@ -261,6 +261,7 @@ class MonitoringPagesTest : public QObject {
         control->SelectRow(1);
         rig.Prompts.Answer = QStringLiteral("5");
         rig.Prompts.DuringAsk = [control] { control->SelectRow(3); };
+        QTRY_VERIFY_WITH_TIMEOUT(control->Button(QStringLiteral("Select Program"))->isEnabled(), Deadline);
         control->Button(QStringLiteral("Select Program"))->click();
         rig.Prompts.DuringAsk = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
