@@ -87,29 +87,6 @@ std::unique_ptr<QWidget> SearchList() {
 
 // The main window connected to a simulated controller, once it has identified the
 // controller, run the discovery and shown the System line.
-std::unique_ptr<QWidget> MainWindow() {
-    static TSimulatedController simulator;
-    static QTemporaryDir home;
-    static TMainConfig config;
-    static TDirectories directories(home.path().toStdString());
-    static TQtMainThreadInvoker invoker;
-    QString error;
-    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
-    config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-    config.Devices().SetIpAddress(simulator.Host().toStdString());
-    config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
-    directories.CreateStandardDirectories(config);
-    auto window = std::make_unique<TfrmMainExt>(config, directories, invoker);
-    window->resize(1000, 640);
-    window->Start("");
-    window->show();
-    if (!QTest::qWaitFor([&] { return window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive")); },
-                         30000)) {
-        std::fprintf(stderr, "ui_screenshots: the main window never showed the controller\n");
-    }
-    QTest::qWait(1000);  // the discovery's report lines
-    return window;
-}
 
 // What a picture keeps alive beside its window, let go before the application ends (in
 // reverse order of registration).
@@ -117,6 +94,8 @@ std::vector<std::function<void()>>& Cleanups() {
     static std::vector<std::function<void()>> cleanups;
     return cleanups;
 }
+
+std::unique_ptr<QWidget> MainWindow();
 
 // The program transfer dialog halfway through writing a program to the
 // simulated controller, over the main window that is connected to it.
@@ -184,6 +163,12 @@ std::unique_ptr<QWidget> MonitoringWindow(const char* action,
         std::fprintf(stderr, "ui_screenshots: the page of %s never filled\n", action);
     QTest::qWait(500);
     return window;
+}
+
+// The window as `ryvorn --simulate` shows it: the controller's clock beside the PC's.
+std::unique_ptr<QWidget> MainWindow() {
+    return MonitoringWindow(
+        "Clock", [](TMonitoringPages&) {}, [](TMonitoringPages&) { return true; });
 }
 
 std::unique_ptr<QWidget> IoPage() {
