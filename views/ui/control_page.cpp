@@ -236,49 +236,33 @@ void TfraControl::UpdateActions() {
     }
 }
 
-void TfraControl::SelectProgram() {
-    const TControlTask* row = SelectedRow();
-    if (!row || !Device()) return;
-    // The dialogs below let the worker's updates through, which may rebuild the rows:
-    // only the task number is kept across them.
-    const int task = row->Task();
-    const auto question = ProgramQuestion(Tasks_.ProgramCount());
-    const auto text = Prompts().AskText(this, QLatin1String(question.Caption.c_str()),
-                                        QLatin1String(question.Prompt.c_str()),
-                                        QString::number(row->ProgramSelection() + 1));
-    if (!text) return;
-    const auto answer = CheckProgramAnswer(text->toStdString(), Tasks_.ProgramCount());
-    if (answer.Outcome == TSelectAnswer::OutOfRange)
-        Prompts().ShowError(this, QString::fromLatin1(answer.Message.c_str()));
-    if (answer.Outcome != TSelectAnswer::Valid) return;
-    const auto index = RowOfTask(task);
-    if (!index || !Device()) return;  // the task or the device went away meanwhile
-    row = &Tasks_.Row(*index);
-    Tasks_.SetSelections(*index, static_cast<uint8_t>(answer.Number - 1), row->RecipeSelection());
-    DrawRow(*index);
-    const TControlTask& updated = Tasks_.Row(*index);
-    Select(updated.Task(), updated.ProgramSelection(), updated.RecipeSelection());
-}
+void TfraControl::SelectProgram() { AskAndSelect(true); }
 
-void TfraControl::SelectRecipe() {
+void TfraControl::SelectRecipe() { AskAndSelect(false); }
+
+void TfraControl::AskAndSelect(bool program) {
     const TControlTask* row = SelectedRow();
     if (!row || !Device()) return;
     // The dialogs below let the worker's updates through, which may rebuild the rows:
     // only the task number is kept across them.
     const int task = row->Task();
-    const auto question = RecipeQuestion(Tasks_.RecipeCount());
+    const auto count = program ? Tasks_.ProgramCount() : Tasks_.RecipeCount();
+    const auto question = program ? ProgramQuestion(count) : RecipeQuestion(count);
+    const int current = program ? row->ProgramSelection() : row->RecipeSelection();
     const auto text = Prompts().AskText(this, QLatin1String(question.Caption.c_str()),
-                                        QLatin1String(question.Prompt.c_str()),
-                                        QString::number(row->RecipeSelection() + 1));
+                                        QLatin1String(question.Prompt.c_str()), QString::number(current + 1));
     if (!text) return;
-    const auto answer = CheckRecipeAnswer(text->toStdString(), Tasks_.RecipeCount());
+    const auto answer = program ? CheckProgramAnswer(text->toStdString(), count)
+                                : CheckRecipeAnswer(text->toStdString(), count);
     if (answer.Outcome == TSelectAnswer::OutOfRange)
         Prompts().ShowError(this, QString::fromLatin1(answer.Message.c_str()));
     if (answer.Outcome != TSelectAnswer::Valid) return;
     const auto index = RowOfTask(task);
     if (!index || !Device()) return;  // the task or the device went away meanwhile
     row = &Tasks_.Row(*index);
-    Tasks_.SetSelections(*index, row->ProgramSelection(), static_cast<uint8_t>(answer.Number - 1));
+    const auto chosen = static_cast<uint8_t>(answer.Number - 1);
+    Tasks_.SetSelections(*index, program ? chosen : row->ProgramSelection(),
+                         program ? row->RecipeSelection() : chosen);
     DrawRow(*index);
     const TControlTask& updated = Tasks_.Row(*index);
     Select(updated.Task(), updated.ProgramSelection(), updated.RecipeSelection());

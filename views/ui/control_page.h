@@ -57,6 +57,8 @@ class TfraControl : public TViewFrame {
     // The list's actions on the selected row.
     void SelectProgram();
     void SelectRecipe();
+    // Asks for a program (or recipe) number and selects it for the chosen task.
+    void AskAndSelect(bool program);
     void SelectTask();
     void SendCommand(TTaskCommand command);
 
