@@ -330,7 +330,7 @@ void TMainShell::ToggleOffline() {
 void TMainShell::DeviceChangedSteps() {
     // Connect has given the devices their address and made them identify afresh.
     LastDisplayId_ = -1;
-    Live_->CancelAll();
+    CancelPageRequests();
     AutoSave(ActiveTag_);
     Mediator_.SetDataDirectory(ProjectDataDirectory());
     AutoLoad(ActiveTag_);
@@ -414,6 +414,11 @@ bool TMainShell::AskResultsUpload() {
     return yes;
 }
 
+void TMainShell::CancelPageRequests() {
+    Live_->CancelAll();
+    SwitchedTag_ = -1;
+}
+
 void TMainShell::PageChanged() {
     if (!Usable() || InPageChange_) return;
     InPageChange_ = true;
@@ -424,10 +429,15 @@ void TMainShell::PageChanged() {
         PreviousTag_ = tag;
     }
     if (Online()) {
-        Live_->CancelAll();
-        // The scheme's state starts afresh with the page.
+        // The scheme's state starts afresh with another page or controller. The same page
+        // shown again after a rediscovery keeps a command or selection the user gave
+        // meanwhile: cancelling it would drop it without a word.
+        const uint16_t id = Live_->IdCode();
+        if (tag != SwitchedTag_ || id != SwitchedId_) CancelPageRequests();
         if (tag != ptResults || AskResultsUpload()) {
-            SwitchOnPageModules(*Live_, tag, Live_->IdCode() != 0 && Availability_[avFrontPanel]);
+            SwitchOnPageModules(*Live_, tag, id != 0 && Availability_[avFrontPanel]);
+            SwitchedTag_ = tag;
+            SwitchedId_ = id;
         }
     }
     Host_.UpdateActions();
@@ -493,7 +503,7 @@ void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
     PauseTimer();
     if (rebuild) {
         RebuildLink();
-        Live_->CancelAll();
+        CancelPageRequests();
         Live_->ResetIdentity();
         // The worker reports the controller's identity afresh.
         Worker_->SetDevice(Live_.get());
@@ -600,7 +610,7 @@ void TMainShell::Shutdown() {
     }
     ShutDown_ = true;
     Live_->SetActive(false);
-    Live_->CancelAll();
+    CancelPageRequests();
     Mediator_.SetDevice(nullptr);
     // Everything that uses the protocol thread ends before it, and the devices stay until
     // no thread can touch them.

@@ -165,6 +165,8 @@ class TMainShell {
     void ReconnectUsb();
     void SetDeviceAddresses();
     void DeviceChangedSteps();
+    // Cancels every request of the controller's modules; the next page change starts afresh.
+    void CancelPageRequests();
     void PauseTimer();
     void ResumeTimer();
     void UpdateStatusPanel();
@@ -226,6 +228,10 @@ class TMainShell {
     std::atomic<int> ActiveTag_{0};  // the handlers on the worker look at it
     int LastDisplayId_ = -1;
     int PreviousTag_ = -1;
+    // The page whose modules run, and for which controller: a page change that keeps both
+    // (a rediscovery, a relayout) keeps what the user asked for meanwhile.
+    int SwitchedTag_ = -1;
+    uint16_t SwitchedId_ = 0;
     bool InPageChange_ = false;
     bool ResultsAsked_ = false;  // "Don't show me again." ticked
     bool ResultsAnswer_ = false;
