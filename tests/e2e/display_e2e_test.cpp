@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A body with a 1-bit bitmap, a placeholder with its 2-bit bitmap and palette, a screen.
-std::string ResourceBody() {
-    auto res = TKBResource::Empty("", 0x4000);
+std::string ResourceBody(uint32_t bankBase = 0x4000) {
+    auto res = TKBResource::Empty("", bankBase);
     TTrueColourPicture mono(9, 2, 0xFFFFFF);
     mono.Set(3, 1, 0);
     res->AddPicture(mono);
@@ -64,10 +64,47 @@ TEST(DisplayResourceCli, InfoCheckAndCompile) {
 
     // 1 KB is too little for body and header: refused, and nothing written.
     fs::remove(out);
-    WriteBytes(file, body + std::string(1024, '\0'));
+    auto large = TKBResource::Empty("", 0x4000);
+    large->Screens().Add()->Data.assign(1100, 0x42);
+    const auto largeBody = large->SaveToBytes();
+    WriteBytes(file, std::string(largeBody.begin(), largeBody.end()));
     r = RunCli({"display", "resource", "compile", file.string(), out.string(), "--limit", "1"});
     EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err,
+                         "while a maximum of 1 KByte is allowed.\nPlease read the online help about how "
+                         "to keep your resources small!\n"))
+        << r.Err;
     EXPECT_FALSE(fs::exists(out));
+    // The limit is the target model's: there is no default to fall back on.
+    r = RunCli({"display", "resource", "compile", file.string(), out.string()});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// The bank of a resource's references is the one its placeholders name: a picture added
+// to a bank 3 file keeps them in bank 3, and a --bank that would move them is refused.
+TEST(DisplayResourceCli, AddPictureKeepsTheBankOfTheFile) {
+    TempFolder dir("cli-display-bank");
+    const fs::path file = dir.Path() / "lib.Res4", png = dir.Path() / "pic.png";
+    const std::string body = ResourceBody(0xC000);
+    WriteBytes(file, body);
+    TTrueColourPicture picture(4, 1, 0x000000);
+    picture.Set(1, 0, 0xFF0000);
+    picture.Set(2, 0, 0x0000FF);
+    cli::WritePng(png.string(), picture);
+    auto r = RunCli({"display", "resource", "add-picture", file.string(), png.string(), "--bank", "1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err, "--bank 1 differs from bank 3 that its placeholders name")) << r.Err;
+    EXPECT_EQ(ReadBytes(file), body);
+    r = RunCli({"display", "resource", "add-picture", file.string(), png.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "placeholder 0xC004")) << r.Out;
+    r = RunCli({"display", "resource", "info", file.string(), "--json"});
+    EXPECT_TRUE(Contains(r.Out, "\"palette\": 49152, \"bitmap\": 49153")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "\"palette\": 49153, \"bitmap\": 49155")) << r.Out;
+    EXPECT_EQ(
+        RunCli({"display", "resource", "add-picture", file.string(), png.string(), "--bank", "3"}).ExitCode,
+        0);
 }
 
 TEST(DisplayResourceCli, CheckNamesEveryBrokenRule) {
