@@ -135,17 +135,12 @@ void AddResourceRead(CLI::App& resource, CliContext& ctx) {
 }
 
 // The compiled file a resource file gives: the file itself when it carries a compiled
-// header, else its body behind a new one. Empty text when it is good, else why it is not.
+// header (the check has made sure its length and checksum are right), else its body behind
+// a new one. Empty text when it is good, else the first rule it breaks.
 std::string CompiledOf(const std::vector<uint8_t>& file, std::vector<uint8_t>& compiled) {
     const std::vector<std::string> broken = CheckResource(file);
     if (!broken.empty()) return broken.front();
-    if (TKDResource::HasCompiledHeader(file)) {
-        compiled = file;
-    } else if (file.size() >= TKDResource::CompiledHeaderSize && TByteReader(file).U32LE() == file.size()) {
-        return "its compiled header does not hold the body's checksum";
-    } else {
-        compiled = TKDResource::CompiledFile(file);
-    }
+    compiled = TKDResource::HasCompiledHeader(file) ? file : TKDResource::CompiledFile(file);
     return {};
 }
 
