@@ -26,7 +26,7 @@ namespace ryvorn::sim {
 
 SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Add("identification", std::make_unique<SimIdentification>(Identity_));
-    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>());
+    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>(&Identity_));
     Ethernet_ = Add("ethernet", std::make_unique<SimEthernet>());
     Encryption_ = Add("encryption", std::make_unique<SimEncryption>());
     SystemInterface_ = Add("system", std::make_unique<SimSystemInterface>());
@@ -45,7 +45,7 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
     Config_ = Add("config", std::make_unique<SimConfig>());
     Display_ = Add("display", std::make_unique<SimDisplay>());
-    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>());
+    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>(*FlashLoader_));
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();
