@@ -34,6 +34,15 @@ class TConfigViewHooks {
     virtual void Settled() {}
 };
 
+// What follows a write of the given properties: a rediscovery when any of them asks for
+// one (whatever else they ask), else a re-read of the node that holds every node to be
+// re-read (the root for a re-read of everything), else nothing (live polling).
+struct TApplyFollowUp {
+    bool Rediscover = false;
+    TConfigNode* RereadNode = nullptr;
+};
+TApplyFollowUp ApplyFollowUp(const std::vector<TConfigNodeProperty*>& written, TConfigNode& root);
+
 // The sequencing of the configuration exchange on the main thread: discovery, then one
 // read of everything, then live polling; a write, then the re-read or rediscovery its
 // properties ask for. The page and the command line drive it alike.
