@@ -306,6 +306,7 @@ void TMainShell::ToggleOffline() {
     if (!Usable() || (ScanInProgress_ && ActiveTag_ == ptConfig)) return;
     Host_.SetOfflineAction(Online() ? "On-Line " : "Off-Line ", !Online(), false);
     PauseTimer();
+    StopConfigCommunication();
     const bool offline = !Config_.Application().CommunicationOffline();
     Config_.Application().SetCommunicationOffline(offline);
     if (offline) {
@@ -347,7 +348,9 @@ void TMainShell::DeviceIdChanged() {
 }
 
 void TMainShell::ForceDiscovery() {
-    if (Usable()) Worker_->RequestDiscovery(true);
+    if (!Usable()) return;
+    StopConfigCommunication();
+    Worker_->RequestDiscovery(true);
 }
 
 void TMainShell::Tick() {
@@ -380,6 +383,10 @@ void TMainShell::UpdateStatusPanel() {
 
 // ---- pages ---------------------------------------------------------------------
 
+void TMainShell::StopConfigCommunication() {
+    if (ActiveTag_ == ptConfig && ConfigStop_) ConfigStop_();
+}
+
 void TMainShell::AutoSave(int tag) {
     if (!Config_.Application().AutoSave()) return;
     const auto it = AutoFiles_.find(tag);
@@ -399,6 +406,7 @@ void TMainShell::SetAutoFileHooks(int tag, std::function<void()> load, std::func
 bool TMainShell::PageChanging() {
     if (!Usable()) return true;
     AutoSave(ActiveTag_);
+    StopConfigCommunication();
     return true;
 }
 
@@ -429,6 +437,7 @@ void TMainShell::PageChanged() {
         if (tag != ptResults || AskResultsUpload()) {
             SwitchOnPageModules(*Live_, tag, Live_->IdCode() != 0 && Availability_[avFrontPanel]);
         }
+        if (tag == ptConfig && Availability_[avConfig] && ConfigDiscover_) ConfigDiscover_();
     }
     Host_.UpdateActions();
     InPageChange_ = false;

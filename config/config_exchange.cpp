@@ -108,6 +108,17 @@ bool TConfigExchange::Discover() {
     return true;
 }
 
+bool TConfigExchange::ReplaceTree(const std::function<void(TConfigTree&)>& load) {
+    if (!Park()) return false;
+    Communicator_.Stop();
+    Settled_ = true;
+    ClearTree();
+    FromXml = false;
+    load(Tree_);
+    FromXml = true;
+    return true;
+}
+
 void TConfigExchange::StopCommunication() {
     Communicator_.Pause();
     Communicator_.Stop();

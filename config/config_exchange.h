@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,10 @@ class TConfigExchange {
     // Pause, clear the view and the tree, discover. False (nothing changed) when the
     // thread did not park.
     bool Discover();
+    // A tree from a description file: once the thread has parked (false, nothing changed,
+    // when it did not), the view and the tree are cleared and load fills the tree; the
+    // tree then counts as one from a file. What load throws is thrown on, the tree empty.
+    bool ReplaceTree(const std::function<void(TConfigTree&)>& load);
     // The page is left or the link goes: pause and Idle.
     void StopCommunication();
     // The tree came from a description file (a discovery asks first).
