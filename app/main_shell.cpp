@@ -135,6 +135,7 @@ void TMainShell::Create(const std::string& projectDirectory) {
     });
     Worker_->SetOnAfterDeviceScan([this](TSbcThread&, const TModuleAvailability& table) {
         Availability_ = table;
+        ScannedSinceConfigDiscovery_ = true;
         const bool wasScanning = ScanInProgress_.exchange(false);
         ResumeTimer();
         if (table[avFrontPanel]) DisplayResourcesPending_ = true;
@@ -427,6 +428,7 @@ void TMainShell::PageChanged() {
     InPageChange_ = true;
     const int tag = Host_.ActivePageTag();
     ActiveTag_ = tag;
+    const bool becameActive = tag != PreviousTag_;
     if (tag != PreviousTag_) {
         AutoLoad(tag);
         PreviousTag_ = tag;
@@ -437,7 +439,14 @@ void TMainShell::PageChanged() {
         if (tag != ptResults || AskResultsUpload()) {
             SwitchOnPageModules(*Live_, tag, Live_->IdCode() != 0 && Availability_[avFrontPanel]);
         }
-        if (tag == ptConfig && Availability_[avConfig] && ConfigDiscover_) ConfigDiscover_();
+        // The configuration tree is discovered as the page becomes the active one, and again
+        // after a device scan (the controller may be another one), not on every repeat of
+        // the page change.
+        if (tag == ptConfig && Availability_[avConfig] && ConfigDiscover_ &&
+            (becameActive || ScannedSinceConfigDiscovery_.exchange(false))) {
+            ScannedSinceConfigDiscovery_ = false;
+            ConfigDiscover_();
+        }
     }
     Host_.UpdateActions();
     InPageChange_ = false;

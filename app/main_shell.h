@@ -232,6 +232,7 @@ class TMainShell {
     std::atomic<bool> PauseRequested_{false};
     std::atomic<bool> ScanInProgress_{false};
     std::atomic<bool> DisplayResourcesPending_{false};
+    std::atomic<bool> ScannedSinceConfigDiscovery_{false};
     std::atomic<int> ActiveTag_{0};  // the handlers on the worker look at it
     int LastDisplayId_ = -1;
     int PreviousTag_ = -1;

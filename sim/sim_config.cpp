@@ -182,7 +182,7 @@ std::optional<Bytes> SimConfig::Read(std::span<const uint8_t> r) {
         return std::nullopt;
     }
     // Live numbers move a little on every read, as a real weight or counter does.
-    if (property->Has(cfgattr::Live) && (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
+    if (!HoldLive && property->Has(cfgattr::Live) && (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
         int32_t next = property->Value() + 1;
         if (property->Min < property->Max && next > property->Max) next = property->Min;
         property->SetValue(next);
@@ -263,10 +263,14 @@ std::optional<std::string> SimConfig::Command(const Words& w) {
     if (w.empty() || w[0] != "config") return std::nullopt;
     const auto find = [&](size_t i) { return i < w.size() ? Tree.FindProperty(w[i]) : nullptr; };
     const auto usage = std::string(
-        "error: config on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
+        "error: config on|off | hold on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
         "MESSAGE | drop read|write NAME N | restructure NAME");
     if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         Available = w[1] == "on";
+        return "ok";
+    }
+    if (w.size() == 3 && w[1] == "hold" && (w[2] == "on" || w[2] == "off")) {
+        HoldLive = w[2] == "on";
         return "ok";
     }
     if (w.size() < 3) return usage;

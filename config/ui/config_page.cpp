@@ -280,7 +280,8 @@ void TfraConfig::BuildView() {
     };
     open(*View_.Root());
     Building_ = false;
-    MapInView();
+    // Also as a discovery ends: the reading and polling that follow cover only what is in view.
+    View_.MapInView(Tree_->Root());
 }
 
 QTreeWidgetItem* TfraConfig::ItemOf(const TConfigNode* node) const {
