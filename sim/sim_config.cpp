@@ -80,6 +80,8 @@ void SimConfig::BuildDefaultTree(TConfigTree& tree) {
     AddList(root, "Mode", rw, {"Off", "Fill", "Empty", "Auto"}, 1);
     AddValue(root, "Save", rw | cfgattr::Command | Action, 0, 0, 1, {}, "0");
     AddValue(root, "Service code", 0, 0, 0, 0, {}, "4711");
+    AddValue(root, "Server", rw, ip, 0, 0, {}, "10.1.2.1");
+    AddValue(root, "Ratio", Readable, floating | 3, 0, 0, {}, "0.125");
     TConfigNode& network = root.Nodes().Add();
     network.Name = "Network";
     AddValue(network, "Address", rw, ip, 0, 0, {}, "192.168.1.20");

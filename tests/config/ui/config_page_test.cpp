@@ -185,10 +185,12 @@ class ConfigPageTest : public QObject {
         QCOMPARE(rig.Page->ShownNode(), &rig.Page->Tree().Root());
         QCOMPARE(rig.Page->NamePathLabel()->text(), QStringLiteral("Device"));
         QCOMPARE(rig.Page->IndexPathLabel()->text(), QStringLiteral("1"));
-        QCOMPARE(rig.Page->Editors().Editors().size(), size_t{4});
+        QCOMPARE(rig.Page->Editors().Editors().size(), size_t{6});
         auto* capacity = rig.EditorOf<TConfigPropertyIntegerEditor>("Device.Capacity");
         auto* name = rig.EditorOf<TConfigPropertyStringEditor>("Device.Name");
         QVERIFY(capacity && name && rig.EditorOf<TConfigPropertyEnumEditor>("Device.Mode"));
+        QVERIFY(rig.EditorOf<TConfigPropertyIpAddressEditor>("Device.Server"));
+        QVERIFY(rig.EditorOf<TConfigPropertyFloatEditor>("Device.Ratio"));
         QVERIFY(name->Panel()->y() < capacity->Panel()->y());
         QCOMPARE(capacity->Edit()->text(), QStringLiteral("1500.00"));
         QCOMPARE(capacity->Edit()->toolTip(), QStringLiteral("Minimum value = 0\nMaximum value = 1000000"));
