@@ -196,6 +196,17 @@ class ConfigPageTest : public QObject {
         QCOMPARE(capacity->Edit()->toolTip(), QStringLiteral("Minimum value = 0\nMaximum value = 1000000"));
         QCOMPARE(name->Panel()->height(), TConfigPropertyEditor::PanelHeight);
 
+        // A list value outside its choices: the message once, no notification loop.
+        auto* mode = dynamic_cast<TConfigNodePropertyEnum*>(rig.Page->Tree().FindProperty("Device.Mode"));
+        QVERIFY(mode);
+        mode->SetValue(7);
+        auto* modeEditor = rig.EditorOf<TConfigPropertyEnumEditor>("Device.Mode");
+        QCOMPARE(modeEditor->MessageLabel()->text(), QStringLiteral("Value not in list 7"));
+        QCOMPARE(modeEditor->Combo()->currentIndex(), -1);
+        mode->SetValue(1);
+        QCOMPARE(modeEditor->MessageLabel()->text(), QString());
+        QCOMPARE(modeEditor->Combo()->currentText(), QStringLiteral("Fill"));
+
         // A new value written when its panel is left; the action bit in the tree makes every
         // write the acknowledged form: B4 05, path 1.2, 0, 123450.
         capacity->Edit()->setFocus();
