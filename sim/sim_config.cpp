@@ -184,7 +184,8 @@ std::optional<Bytes> SimConfig::Read(std::span<const uint8_t> r) {
         return std::nullopt;
     }
     // Live numbers move a little on every read, as a real weight or counter does.
-    if (!HoldLive && property->Has(cfgattr::Live) && (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
+    if (!HoldLive && property->Has(cfgattr::Live) &&
+        (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
         int32_t next = property->Value() + 1;
         if (property->Min < property->Max && next > property->Max) next = property->Min;
         property->SetValue(next);
