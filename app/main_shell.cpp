@@ -135,6 +135,7 @@ void TMainShell::Create(const std::string& projectDirectory) {
     });
     Worker_->SetOnAfterDeviceScan([this](TSbcThread&, const TModuleAvailability& table) {
         Availability_ = table;
+        ScannedSinceConfigDiscovery_ = true;
         const bool wasScanning = ScanInProgress_.exchange(false);
         ResumeTimer();
         if (table[avFrontPanel]) DisplayResourcesPending_ = true;
@@ -306,6 +307,7 @@ void TMainShell::ToggleOffline() {
     if (!Usable() || (ScanInProgress_ && ActiveTag_ == ptConfig)) return;
     Host_.SetOfflineAction(Online() ? "On-Line " : "Off-Line ", !Online(), false);
     PauseTimer();
+    StopConfigCommunication();
     const bool offline = !Config_.Application().CommunicationOffline();
     Config_.Application().SetCommunicationOffline(offline);
     if (offline) {
@@ -347,7 +349,9 @@ void TMainShell::DeviceIdChanged() {
 }
 
 void TMainShell::ForceDiscovery() {
-    if (Usable()) Worker_->RequestDiscovery(true);
+    if (!Usable()) return;
+    StopConfigCommunication();
+    Worker_->RequestDiscovery(true);
 }
 
 void TMainShell::Tick() {
@@ -380,6 +384,10 @@ void TMainShell::UpdateStatusPanel() {
 
 // ---- pages ---------------------------------------------------------------------
 
+void TMainShell::StopConfigCommunication() {
+    if (ActiveTag_ == ptConfig && ConfigStop_) ConfigStop_();
+}
+
 void TMainShell::AutoSave(int tag) {
     if (!Config_.Application().AutoSave()) return;
     const auto it = AutoFiles_.find(tag);
@@ -399,6 +407,7 @@ void TMainShell::SetAutoFileHooks(int tag, std::function<void()> load, std::func
 bool TMainShell::PageChanging() {
     if (!Usable()) return true;
     AutoSave(ActiveTag_);
+    StopConfigCommunication();
     return true;
 }
 
@@ -424,6 +433,7 @@ void TMainShell::PageChanged() {
     InPageChange_ = true;
     const int tag = Host_.ActivePageTag();
     ActiveTag_ = tag;
+    const bool becameActive = tag != PreviousTag_;
     if (tag != PreviousTag_) {
         AutoLoad(tag);
         PreviousTag_ = tag;
@@ -438,6 +448,14 @@ void TMainShell::PageChanged() {
             SwitchOnPageModules(*Live_, tag, id != 0 && Availability_[avFrontPanel]);
             SwitchedTag_ = tag;
             SwitchedId_ = id;
+        }
+        // The configuration tree is discovered as the page becomes the active one, and again
+        // after a device scan (the controller may be another one), not on every repeat of
+        // the page change.
+        if (tag == ptConfig && Availability_[avConfig] && ConfigDiscover_ &&
+            (becameActive || ScannedSinceConfigDiscovery_.exchange(false))) {
+            ScannedSinceConfigDiscovery_ = false;
+            ConfigDiscover_();
         }
     }
     Host_.UpdateActions();
