@@ -538,9 +538,9 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
               (std::vector<Bytes>{UiInfo, DisplayPresence, InterpreterInfoRequest, LabelInfo, WeigherPresence,
                                   WeigherInfo, ImagePresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo,
                                   ClockRead, ScopeAvailability, PrinterInfo, ConfigAvailability}));
-    EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage, avResults, avClock, avScope,
-                     avPrinter, avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage,
+                                         avResults, avClock, avScope, avPrinter, avPrinterFirst, avLabels,
+                                         avConfig, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 

@@ -16,21 +16,24 @@ using namespace std::chrono_literals;
 
 class ScopeSimTest : public ::testing::Test {
   protected:
-    ScopeSimTest() { Sim.Scope().Now = [this] { return Clock; }; }
+    ScopeSimTest() {
+        Sim.Scope().Now = [this] { return Clock; };
+    }
 
     Bytes Call(const Bytes& request) {
         auto reply = Sim.Handle(request);
         return reply ? *reply : Bytes{};
     }
     std::string Run(const std::string& line) { return RunSimCommand(line, Sim, Faults); }
-    void SetUp(std::array<uint16_t, 10> descriptors, uint16_t interval, uint16_t trigger = 0, int32_t higher = 0,
-               int32_t lower = 0) {
+    void SetUp(std::array<uint16_t, 10> descriptors, uint16_t interval, uint16_t trigger = 0,
+               int32_t higher = 0, int32_t lower = 0) {
         Bytes channels{50, 2};
         for (uint16_t d : descriptors) channels.insert(channels.end(), {uint8_t(d >> 8), uint8_t(d)});
         ASSERT_EQ(Call(channels), Bytes{'U'});
         Bytes settings{50, 1, uint8_t(interval >> 8), uint8_t(interval), 0, 0, 0, 0, 0, uint8_t(trigger)};
         for (int32_t v : {higher, lower})
-            settings.insert(settings.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+            settings.insert(settings.end(),
+                            {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
         ASSERT_EQ(Call(settings), Bytes{'U'});
     }
     struct Read {

@@ -20,9 +20,9 @@ TEST(ScopeDescriptor, EncodeAndDecode) {
         TScopeSlot Slot;
         uint16_t Descriptor;
     } cases[] = {
-        {{K::None, 0}, 0x0000},       {{K::Register, 5}, 0x0005},      {{K::Register, 10}, 0x000A},
+        {{K::None, 0}, 0x0000},        {{K::Register, 5}, 0x0005},      {{K::Register, 10}, 0x000A},
         {{K::ExtRegister, 1}, 0x0101}, {{K::ExtRegister, 250}, 0x01FA}, {{K::Indicator, 100}, 0x0264},
-        {{K::Input, 150}, 0x0397},     {{K::Input, 0}, 0x0301},        {{K::Output, 200}, 0x0401},
+        {{K::Input, 150}, 0x0397},     {{K::Input, 0}, 0x0301},         {{K::Output, 200}, 0x0401},
         {{K::Merker, 600}, 0x05C9},
     };
     for (const auto& c : cases) {
@@ -45,10 +45,17 @@ TEST(ScopeDescriptor, SampleConversions) {
         uint32_t Raw;
         int32_t Value;
     } cases[] = {
-        {K::Indicator, 0x00FFFFF6, -1},   {K::Indicator, 0x8AFFFFF6, -1},  // flags and decimals on top
-        {K::Indicator, 255, 25},          {K::Indicator, 0x97000FFF, 409}, {K::Indicator, 0x00800000, -838860},
-        {K::Indicator, 0xFFFFFFF5, -1},   {K::Input, 5, 300},              {K::Input, 0, 100},
-        {K::Output, 0x80000000, 300},     {K::Merker, 0, 100},             {K::Register, 0xFFFFFFFF, -1},
+        {K::Indicator, 0x00FFFFF6, -1},
+        {K::Indicator, 0x8AFFFFF6, -1},  // flags and decimals on top
+        {K::Indicator, 255, 25},
+        {K::Indicator, 0x97000FFF, 409},
+        {K::Indicator, 0x00800000, -838860},
+        {K::Indicator, 0xFFFFFFF5, -1},
+        {K::Input, 5, 300},
+        {K::Input, 0, 100},
+        {K::Output, 0x80000000, 300},
+        {K::Merker, 0, 100},
+        {K::Register, 0xFFFFFFFF, -1},
         {K::ExtRegister, 123456, 123456},
     };
     for (const auto& c : cases) EXPECT_EQ(ConvertSample(c.Kind, c.Raw), c.Value) << c.Raw;
@@ -193,7 +200,8 @@ TEST(ScopeTraceFile, TextIsExactAndReadsBack) {
         "\"Ver-Axis max\",\"150\"\r\n\"Hor-Axis min\",\"0\"\r\n\"Hor-Axis max\",\"20\"\r\n"
         "\"Chn\",\"REGISTER: 5\"\r\n\"LineColor\",\"255\"\r\n\"Data X\",\"Data Y\"\r\n"
         "\"0\",\"1\"\r\n\"10\",\"-2\"\r\n\"20\",\"300\"\r\n\"Data\",\"End\"\r\n"
-        "\"Chn\",\"INPUT: 150\"\r\n\"LineColor\",\"16711680\"\r\n\"Data X\",\"Data Y\"\r\n\"Data\",\"End\"\r\n";
+        "\"Chn\",\"INPUT: 150\"\r\n\"LineColor\",\"16711680\"\r\n\"Data X\",\"Data "
+        "Y\"\r\n\"Data\",\"End\"\r\n";
     EXPECT_EQ(ScopeTraceText(SampleTrace(), ',', '.'), expected);
     // A decimal comma and a list separator of ';' as the configuration may set them.
     const std::string semicolon = ScopeTraceText(SampleTrace(), ';', ',');
