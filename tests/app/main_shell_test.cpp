@@ -134,7 +134,7 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     EXPECT_EQ(host.Active, ptIo);
     shell->PageChanged();
     ASSERT_TRUE(WaitFor([&] { return ioUpdates >= 3; }));
-    EXPECT_FALSE(shell->PageAction("Scope"));  // not offered by this controller
+    EXPECT_TRUE(shell->PageAction("Scope"));  // the simulator has a scope
     EXPECT_FALSE(shell->PageAction("Communication"));
 }
 
