@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "config/config_property.h"
@@ -115,7 +116,7 @@ class TConfigPropertyIntegerEditor : public TConfigPropertyValueEditor {
     QLineEdit* Edit() const { return Edit_; }
 
   private:
-    double Typed() const;
+    std::optional<double> Typed() const;
     QLineEdit* Edit_ = nullptr;
 };
 
@@ -202,10 +203,14 @@ class TConfigPropertyEditList : public QObject {
 
   private:
     void FocusChanged(QWidget* old, QWidget* now);
+    bool IsCommandButton(const QWidget* widget) const;
 
     QWidget* Column_;
     QVBoxLayout* Layout_;
     std::vector<TConfigPropertyEditor*> Editors_;
+    // The edited editor whose panel was left for a command button: applied by the
+    // button's click, or when the focus leaves the button without one.
+    TConfigPropertyEditor* Deferred_ = nullptr;
 };
 
 }  // namespace ryvorn
