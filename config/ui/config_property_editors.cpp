@@ -126,6 +126,13 @@ void TConfigPropertyCommandEditor::BuildControls() {
 // ---- values ------------------------------------------------------------------------
 
 void TConfigPropertyValueEditor::PanelExit() {
+    // A field left without a value to write ("", "-", an address not typed whole, the
+    // value as it was) shows the property's value again.
+    if (UserChanged_ && !Modified()) {
+        UserChanged_ = false;
+        ShowValue();
+        return;
+    }
     if (Property().Readable()) TConfigPropertyEditor::PanelExit();
 }
 

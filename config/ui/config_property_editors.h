@@ -91,7 +91,8 @@ class TConfigPropertyValueEditor : public TConfigPropertyEditor {
   public:
     TConfigPropertyValueEditor(TConfigNodePropertyValue& property, QFrame* panel)
         : TConfigPropertyEditor(property, panel), Value_(property) {}
-    // Only a readable property's editor applies when its panel is left.
+    // Only a readable property's editor applies when its panel is left; a field left
+    // without a change shows the value again.
     void PanelExit() override;
     TConfigNodePropertyValue& Value() const { return Value_; }
 

@@ -339,6 +339,31 @@ class ConfigPageTest : public QObject {
         QVERIFY(shown);
     }
 
+    void AFieldWithoutANumberIsNoChangeAndShowsTheValueAgain() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TConfigRig rig(sim);
+        QVERIFY(rig.OpenFilled());
+        auto* capacity = rig.EditorOf<TConfigPropertyIntegerEditor>("Device.Capacity");
+        auto* name = rig.EditorOf<TConfigPropertyStringEditor>("Device.Name");
+        QVERIFY(capacity && name);
+        QVERIFY(!rig.Page->Editors().AnyModified());
+        capacity->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(capacity->Edit()->hasFocus(), Deadline);
+        capacity->Edit()->selectAll();
+        QTest::keyClick(capacity->Edit(), Qt::Key_Backspace);
+        QTest::keyClicks(capacity->Edit(), QStringLiteral("-"));
+        QCOMPARE(capacity->Edit()->text(), QStringLiteral("-"));
+        QVERIFY(!capacity->Modified());
+        name->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(name->Edit()->hasFocus(), Deadline);
+        QCOMPARE(capacity->Edit()->text(), QStringLiteral("1500.00"));
+        QVERIFY(!rig.Page->ApplyButton()->isEnabled());
+        QCOMPARE(SimAnswer(sim, "config get Device.Capacity"), QStringLiteral("1500.00 kg"));
+        for (const std::string& line : sim.Process().Lines())
+            QVERIFY2(line.find("rx udp: B4 05") == std::string::npos, line.c_str());
+    }
+
     void ACommandClickedRightAfterAnEditWritesBoth() {
         SimProcess sim;
         QVERIFY(sim.Ready());
