@@ -2,6 +2,7 @@
 #include "config/config_editor_rules.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -46,8 +47,27 @@ int32_t IntegerEditorStored(const TConfigNodeProperty& property, double typed) {
 }
 
 bool ValueEditorModified(const TConfigNodePropertyValue& property, int32_t controlValue, bool userChanged) {
-    if (!property.Readable()) return userChanged;
+    if (!userChanged) return false;
+    if (!property.Readable() || !property.Valid()) return true;
     return controlValue != property.Value();
+}
+
+std::optional<double> IntegerEditorTyped(const std::string& text, char decimalSeparator) {
+    std::string number = text;
+    for (char& c : number) {
+        if (c == decimalSeparator) {
+            c = '.';
+        } else if (c == '.') {
+            return std::nullopt;  // not this format's separator
+        }
+    }
+    double value = 0;
+    const char* last = number.data() + number.size();
+    const auto [end, error] = std::from_chars(number.data(), last, value);
+    if (error != std::errc()) return std::nullopt;
+    // A separator typed last ("12.") still means the number before it.
+    if (end != last && !(end + 1 == last && *end == '.')) return std::nullopt;
+    return value;
 }
 
 std::string EnumValueMessage(const TConfigNodePropertyEnum& property) {
@@ -55,6 +75,16 @@ std::string EnumValueMessage(const TConfigNodePropertyEnum& property) {
     const int32_t value = property.Value();
     if (value >= 0 && value < static_cast<int32_t>(property.Items.size()) && value <= property.Max) return {};
     return "Value not in list " + std::to_string(value);
+}
+
+std::optional<std::string> EnumEditorMessage(const TConfigNodePropertyEnum& property) {
+    static const std::string NotInList = "Value not in list ";
+    if (property.Readable()) {
+        std::string message = EnumValueMessage(property);
+        if (!message.empty()) return message;
+    }
+    if (property.Message().rfind(NotInList, 0) == 0) return std::string();
+    return std::nullopt;
 }
 
 }  // namespace ryvorn

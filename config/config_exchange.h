@@ -99,9 +99,13 @@ class TConfigExchange {
     // The text of the last write failure ("Write failed on property [...]...").
     const std::string& WriteError() const { return WriteError_; }
 
-  private:
-    // Pauses the thread and waits until it has parked, at most ParkLimit.
+    // Pauses the thread and waits until it has parked, at most ParkLimit; false when it did
+    // not park (the tree must then be left alone). Resume goes on.
     bool Park();
+    // Increased whenever the tree is cleared: property pointers taken before are gone.
+    uint64_t TreeGeneration() const { return TreeGeneration_; }
+
+  private:
     // Park for a pass over properties the caller holds: false while a pass runs, or when
     // the tree was cleared while parking.
     bool ParkForPass();
@@ -118,7 +122,6 @@ class TConfigExchange {
     TConfigNode* RereadNode_ = nullptr;
     bool PanelVisible_ = false;
     bool Settled_ = true;
-    // Increased whenever the tree is cleared: property pointers taken before are gone.
     uint64_t TreeGeneration_ = 0;
     const TConfigNodeProperty* ReadPassFailure_ = nullptr;
     std::string PreviousNode_;

@@ -183,12 +183,14 @@ void TfraConfig::SetDevice(TOxSbcDevice* device) {
         ClearView();
         Exchange_.reset();
         Tree_->Clear();
+        ++ExchangeSerial_;
     }
     Operations_.reset();
     TViewFrame::SetDevice(device);
     if (device) {
         Operations_ = std::make_unique<TModuleConfigOperations>(ConfigModule(*device));
         Exchange_ = std::make_unique<TConfigExchange>(*Tree_, *Operations_, Invoker_, *this);
+        ++ExchangeSerial_;
     }
     UpdateActions();
 }
@@ -226,18 +228,34 @@ void TfraConfig::StopCommunication() {
 
 void TfraConfig::Discover() { DoDiscover(); }
 
+TfraConfig::TTreeStamp TfraConfig::TreeStamp() const {
+    return {ExchangeSerial_, Exchange_ ? Exchange_->TreeGeneration() : 0};
+}
+
+bool TfraConfig::ParkForChange() {
+    if (!Exchange_) return true;
+    const TTreeStamp stamp = TreeStamp();
+    if (Exchange_->Park()) return true;
+    // Parking serves the thread's hand-overs: the exchange may be another one by now.
+    if (TreeStamp().Exchange == stamp.Exchange) Exchange_->Communicator().Resume();
+    Ask().ShowInformation(this, BusyText);
+    UpdateActions();
+    return false;
+}
+
 void TfraConfig::Apply() {
-    if (!Exchange_ || !Online() || Exchange_->Communicator().IsBusy()) return;
-    // The values go into the tree only while the thread rests.
-    TConfigCommunicator& communicator = Exchange_->Communicator();
-    communicator.Pause();
+    if (!Exchange_ || !Online() || Exchange_->Communicator().IsBusy() || !Editors_->AnyModified()) return;
+    // The values go into the tree only once the thread rests: a change is never stored
+    // into a tree the thread is still using, nor left stored without its write.
+    if (!ParkForChange()) return;
+    if (!Exchange_) return;
     std::vector<TConfigNodeProperty*> changed;
     for (TConfigPropertyEditor* editor : Editors_->Editors()) {
         if (!editor->Modified()) continue;
         editor->StoreValue();
         changed.push_back(&editor->Property());
     }
-    if (changed.empty() || !Exchange_->Apply(changed)) communicator.Resume();
+    if (changed.empty() || !Exchange_->Apply(changed)) Exchange_->Communicator().Resume();
     UpdateActions();
 }
 
@@ -423,7 +441,10 @@ void TfraConfig::ImportXml() {
     const auto adopt = [&](TConfigTree& tree) { tree.LoadFromXmlText(text, file.toStdString()); };
     try {
         if (Exchange_) {
-            if (!Exchange_->ReplaceTree(adopt)) return;
+            if (!Exchange_->ReplaceTree(adopt)) {
+                Ask().ShowInformation(this, BusyText);
+                return;
+            }
         } else {
             ClearView();
             adopt(*Tree_);
@@ -437,22 +458,27 @@ void TfraConfig::ImportXml() {
 }
 
 void TfraConfig::ImportCsv() {
-    if (Exchange_ && Exchange_->Communicator().IsBusy()) return;
+    if (Exchange_ && Exchange_->Communicator().IsBusy()) {
+        Ask().ShowInformation(this, BusyText);
+        return;
+    }
     const QString file = AskFile(false, QStringLiteral("Select configuration import file"),
                                  QStringLiteral("CSV File (*.CSV *.csv)"), QStringLiteral("config.csv"),
                                  QStringLiteral("CSV"));
     if (file.isEmpty()) return;
-    // The thread rests while the file goes into the tree, and goes on afterwards, whatever happens.
+    if (!ParkForChange()) return;
+    // The thread rests while the file goes into the tree, and goes on afterwards, whatever
+    // happens, unless the exchange it belongs to went meanwhile.
+    const TTreeStamp stamp = TreeStamp();
     struct TResume {
-        TConfigExchange* Exchange;
+        TfraConfig& Page;
+        TTreeStamp Stamp;
+        bool Armed = true;
         ~TResume() {
-            if (Exchange) Exchange->Communicator().Resume();
+            if (Armed && Page.Exchange_ && Page.TreeStamp().Exchange == Stamp.Exchange)
+                Page.Exchange_->Communicator().Resume();
         }
-    } resume{Exchange_.get()};
-    if (Exchange_) {
-        Exchange_->Communicator().Pause();
-        if (!Exchange_->Communicator().IsSuspended()) return;
-    }
+    } resume{*this, stamp};
     TConfigImport import;
     try {
         import.Run(*Tree_, file.toStdString());
@@ -467,11 +493,20 @@ void TfraConfig::ImportCsv() {
     std::vector<std::string> lines;
     for (const TConfigChangeLine& line : import.Changes) lines.push_back(line.Text);
     TImportConfigDialoog dialog(lines, import.ErrorLines(), this);
-    if (!Ask().RunImportDialog(dialog)) return;  // the imported values stay in the tree
+    // The dialog runs its own event loop: a device scan may discover the tree again or
+    // change the device meanwhile, and the changes' properties go with the old tree.
+    const bool update = Ask().RunImportDialog(dialog);
+    if (TreeStamp() != stamp) {
+        resume.Armed = false;  // whoever cleared the tree set the thread going again
+        if (update) Prompts().ShowError(this, ImportOutdatedText);
+        UpdateActions();
+        return;
+    }
+    if (!update) return;  // the imported values stay in the tree
     std::vector<TConfigNodeProperty*> checked;
     for (size_t index : dialog.Checked()) checked.push_back(import.Changes[index].Property);
     if (Exchange_ && Online() && !checked.empty()) {
-        resume.Exchange = nullptr;  // the write pass resumes the thread itself
+        resume.Armed = false;  // the write pass resumes the thread itself
         if (!Exchange_->WriteAndRediscover(checked)) Exchange_->Communicator().Resume();
     }
     UpdateActions();

@@ -57,6 +57,15 @@ class TfraConfig : public TViewFrame, public TConfigViewHooks, public TObserver 
     static inline const QString OfflineOnlyText =
         QStringLiteral("Importing XML config is only available if the application is in offline mode");
 
+    // The thread did not rest within its time: nothing was changed.
+    static inline const QString BusyText =
+        QStringLiteral("The controller is busy, nothing was changed. Please try again.");
+    // The tree was discovered again (or the device changed) while the import dialog was
+    // open: its changes refer to values that are gone.
+    static inline const QString ImportOutdatedText = QStringLiteral(
+        "The configuration was read again from the device while the import was shown: "
+        "nothing was written. Please import the file again.");
+
     explicit TfraConfig(TMainThreadInvoker& invoker, QWidget* parent = nullptr);
     ~TfraConfig() override;
 
@@ -128,6 +137,16 @@ class TfraConfig : public TViewFrame, public TConfigViewHooks, public TObserver 
     void ForgetProperties();
     bool Discovering() const;
     TConfigPagePrompts& Ask() const { return *ConfigPrompts_; }
+    // Which tree the page holds: another exchange or a cleared tree is another one.
+    struct TTreeStamp {
+        uint64_t Exchange = 0;
+        uint64_t Generation = 0;
+        bool operator==(const TTreeStamp&) const = default;
+    };
+    TTreeStamp TreeStamp() const;
+    // Parks the thread for a change to the tree; tells the user and goes on polling when it
+    // does not park. True without an exchange.
+    bool ParkForChange();
     QString AskFile(bool save, const QString& title, const QString& filter, const QString& name,
                     const QString& suffix);
 
@@ -136,6 +155,7 @@ class TfraConfig : public TViewFrame, public TConfigViewHooks, public TObserver 
     std::unique_ptr<TConfigTree> Spare_;
     std::unique_ptr<TModuleConfigOperations> Operations_;
     std::unique_ptr<TConfigExchange> Exchange_;
+    uint64_t ExchangeSerial_ = 0;  // increased with every exchange the page makes or drops
     TConfigTreeView View_;
     TConfigNode* ShownNode_ = nullptr;
     std::string ExportDirectory_;

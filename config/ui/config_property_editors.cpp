@@ -8,8 +8,10 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-#include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "config/config_editor_rules.h"
 #include "config/config_format.h"
@@ -124,6 +126,13 @@ void TConfigPropertyCommandEditor::BuildControls() {
 // ---- values ------------------------------------------------------------------------
 
 void TConfigPropertyValueEditor::PanelExit() {
+    // A field left without a value to write ("", "-", an address not typed whole, the
+    // value as it was) shows the property's value again.
+    if (UserChanged_ && !Modified()) {
+        UserChanged_ = false;
+        ShowValue();
+        return;
+    }
     if (Property().Readable()) TConfigPropertyEditor::PanelExit();
 }
 
@@ -161,23 +170,22 @@ void TConfigPropertyIntegerEditor::ShowValue() {
     UserChanged_ = false;
 }
 
-double TConfigPropertyIntegerEditor::Typed() const {
-    std::string text = Edit_->text().toStdString();
-    for (char& c : text)
-        if (c == TConfigFormat::DecimalSeparator()) c = '.';
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+std::optional<double> TConfigPropertyIntegerEditor::Typed() const {
+    return IntegerEditorTyped(Edit_->text().toStdString(), TConfigFormat::DecimalSeparator());
 }
 
 bool TConfigPropertyIntegerEditor::Modified() const {
     if (!Edit_) return false;
-    return ValueEditorModified(Value(), IntegerEditorStored(Property(), Typed()), UserChanged_);
+    // A field that holds no number yet is no change.
+    const std::optional<double> typed = Typed();
+    return typed && ValueEditorModified(Value(), IntegerEditorStored(Property(), *typed), UserChanged_);
 }
 
 void TConfigPropertyIntegerEditor::StoreValue() {
     if (!Edit_) return;
-    Value().SetValue(IntegerEditorStored(Property(), Typed()));
+    const std::optional<double> typed = Typed();
+    if (!typed) return;
+    Value().SetValue(IntegerEditorStored(Property(), *typed));
     UserChanged_ = false;
 }
 
@@ -214,7 +222,8 @@ void TConfigPropertyStringEditor::ShowValue() {
 }
 
 bool TConfigPropertyStringEditor::Modified() const {
-    return Edit_ && !SameTextIgnoringCase(Taken(Edit_->text()), Value().Text());
+    // Only what the user typed: the field may hold a longer controller text cut to Max.
+    return Edit_ && UserChanged_ && !SameTextIgnoringCase(Taken(Edit_->text()), Value().Text());
 }
 
 void TConfigPropertyStringEditor::StoreValue() {
@@ -241,14 +250,9 @@ void TConfigPropertyEnumEditor::BuildControls() {
 }
 
 void TConfigPropertyEnumEditor::ShowValue() {
-    // The message first: setting it notifies, and this editor does not re-enter.
-    if (!Property().Readable()) {
-        Property().SetMessage({});
-    } else if (const std::string message = EnumValueMessage(Enum_); !message.empty()) {
-        Property().SetMessage(message);
-    } else if (Property().Message().rfind("Value not in list ", 0) == 0) {
-        Property().SetMessage({});  // the value is back in the list
-    }
+    // The message first: setting it notifies, and this editor does not re-enter. A write's
+    // message stays.
+    if (const std::optional<std::string> message = EnumEditorMessage(Enum_)) Property().SetMessage(*message);
     TConfigPropertyEditor::ShowValue();
     if (!Combo_) {
         ShowReadOnly(Shown(Enum_.GetValueText()));
@@ -384,6 +388,7 @@ void TConfigPropertyEditList::Clear() {
         editor->deleteLater();
     }
     Editors_.clear();
+    Deferred_ = nullptr;
     while (Layout_->count() > 1) {
         QLayoutItem* item = Layout_->takeAt(0);
         if (QWidget* panel = item->widget()) {
@@ -409,13 +414,40 @@ bool TConfigPropertyEditList::AnyModified() const {
 
 void TConfigPropertyEditList::FocusChanged(QWidget* old, QWidget* now) {
     if (!old) return;
-    for (TConfigPropertyEditor* editor : std::vector<TConfigPropertyEditor*>(Editors_)) {
+    TConfigPropertyEditor* left = nullptr;
+    for (TConfigPropertyEditor* editor : Editors_) {
         QFrame* panel = editor->Panel();
         if (panel->isAncestorOf(old) && !(now && panel->isAncestorOf(now))) {
-            editor->PanelExit();
-            return;
+            left = editor;
+            break;
         }
     }
+    // The focus leaves a command button it went to from an edited panel without a click:
+    // that panel's change is applied now.
+    TConfigPropertyEditor* deferred = std::exchange(Deferred_, nullptr);
+    if (deferred && IsCommandButton(old) && deferred != left) {
+        deferred->PanelExit();
+        // The Apply may have shown other editors: the panel left is looked up again.
+        if (left && std::find(Editors_.begin(), Editors_.end(), left) == Editors_.end()) return;
+    }
+    if (!left) return;
+    // A command button of this list takes the focus as it is pressed: its click's Apply
+    // carries the change of the panel left as well. Applying here would start a pass that
+    // makes the click find the exchange busy, and the command would be lost.
+    if (IsCommandButton(now) && left->Modified()) {
+        Deferred_ = left;
+        return;
+    }
+    left->PanelExit();
+}
+
+bool TConfigPropertyEditList::IsCommandButton(const QWidget* widget) const {
+    if (!widget) return false;
+    for (TConfigPropertyEditor* editor : Editors_) {
+        auto* command = dynamic_cast<TConfigPropertyCommandEditor*>(editor);
+        if (command && command->Button() == widget) return true;
+    }
+    return false;
 }
 
 }  // namespace ryvorn

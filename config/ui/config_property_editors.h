@@ -5,6 +5,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "config/config_property.h"
@@ -90,7 +91,8 @@ class TConfigPropertyValueEditor : public TConfigPropertyEditor {
   public:
     TConfigPropertyValueEditor(TConfigNodePropertyValue& property, QFrame* panel)
         : TConfigPropertyEditor(property, panel), Value_(property) {}
-    // Only a readable property's editor applies when its panel is left.
+    // Only a readable property's editor applies when its panel is left; a field left
+    // without a change shows the value again.
     void PanelExit() override;
     TConfigNodePropertyValue& Value() const { return Value_; }
 
@@ -115,7 +117,7 @@ class TConfigPropertyIntegerEditor : public TConfigPropertyValueEditor {
     QLineEdit* Edit() const { return Edit_; }
 
   private:
-    double Typed() const;
+    std::optional<double> Typed() const;
     QLineEdit* Edit_ = nullptr;
 };
 
@@ -202,10 +204,14 @@ class TConfigPropertyEditList : public QObject {
 
   private:
     void FocusChanged(QWidget* old, QWidget* now);
+    bool IsCommandButton(const QWidget* widget) const;
 
     QWidget* Column_;
     QVBoxLayout* Layout_;
     std::vector<TConfigPropertyEditor*> Editors_;
+    // The edited editor whose panel was left for a command button: applied by the
+    // button's click, or when the focus leaves the button without one.
+    TConfigPropertyEditor* Deferred_ = nullptr;
 };
 
 }  // namespace ryvorn

@@ -81,22 +81,43 @@ TEST(ConfigIntegerEditor, ShowsTheValueOnlyWhenReadableAndValid) {
     EXPECT_DOUBLE_EQ(IntegerEditorShown(writeOnly), 0);
 }
 
-TEST(ConfigValueEditor, AWriteOnlyEditorHoldsAChangeOnlyAfterTheUserChangedIt) {
+TEST(ConfigValueEditor, AnEditorHoldsAChangeOnlyAfterTheUserChangedIt) {
     TConfigTree tree;
     auto& readable = Number(tree.Root(), 0, 100, 0, RW, 5);
     auto& writeOnly = Number(tree.Root(), 0, 100, 0, cfgattr::Writable, 0);
+    // Not valid: the editor shows 0, which is no value the user gave.
+    auto& invalid = Number(tree.Root(), 0, 100, 0, RW, 0);
+    invalid.AssignValue(Reply(0, 40));
+    // Outside Min..Max: the editor shows it limited to 100.
+    auto& outside = Number(tree.Root(), 0, 100, 0, RW, 150);
     const struct {
         TConfigNodePropertyValue* Property;
         int32_t Control;
         bool UserChanged;
         bool Modified;
     } cases[] = {
-        {&readable, 5, false, false},  {&readable, 6, false, true},   {&readable, 5, true, false},
-        {&writeOnly, 0, false, false}, {&writeOnly, 7, false, false}, {&writeOnly, 0, true, true},
+        {&readable, 5, false, false},  {&readable, 6, false, false},  {&readable, 5, true, false},
+        {&readable, 6, true, true},    {&writeOnly, 0, false, false}, {&writeOnly, 7, false, false},
+        {&writeOnly, 0, true, true},   {&invalid, 0, false, false},   {&invalid, 0, true, true},
+        {&outside, 100, false, false}, {&outside, 100, true, true},   {&outside, 150, true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ValueEditorModified(*c.Property, c.Control, c.UserChanged), c.Modified)
-            << c.Property->Readable() << " " << c.Control << " " << c.UserChanged;
+            << c.Property->Readable() << c.Property->Valid() << " " << c.Control << " " << c.UserChanged;
+}
+
+TEST(ConfigIntegerEditor, AFieldWithoutANumberIsNoValue) {
+    const struct {
+        const char* Text;
+        char Separator;
+        std::optional<double> Typed;
+    } cases[] = {
+        {"", '.', std::nullopt},     {"-", '.', std::nullopt}, {".", '.', std::nullopt},
+        {"-,", ',', std::nullopt},   {"12", '.', 12.0},        {"-3", '.', -3.0},
+        {"12.5", '.', 12.5},         {"12,5", ',', 12.5},      {"12,", ',', 12.0},
+        {"12.5", ',', std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IntegerEditorTyped(c.Text, c.Separator), c.Typed) << c.Text;
 }
 
 TEST(ConfigEnumEditor, AValueOutsideTheChoicesHasItsMessage) {
@@ -116,6 +137,34 @@ TEST(ConfigEnumEditor, AValueOutsideTheChoicesHasItsMessage) {
     for (const auto& c : cases) {
         mode.AssignValue(Reply(c.Status, c.Value));
         EXPECT_EQ(EnumValueMessage(mode), c.Message) << c.Value;
+    }
+}
+
+TEST(ConfigEnumEditor, OnlyItsOwnMessageIsReplaced) {
+    TConfigTree tree;
+    auto& mode = tree.Root().Properties.Add<TConfigNodePropertyEnum>();
+    mode.AssignInfo(Info("Mode", RW, FormatList, 0, 2, {}, {"Off", "On", "Auto"}));
+    auto& command = tree.Root().Properties.Add<TConfigNodePropertyEnum>();
+    command.AssignInfo(Info("Go", cfgattr::Writable, FormatList, 0, 2, {}, {"Off", "On", "Auto"}));
+    const struct {
+        TConfigNodePropertyEnum* Property;
+        int32_t Value;
+        const char* Before;
+        std::optional<std::string> After;
+    } cases[] = {
+        {&mode, 7, "", "Value not in list 7"},
+        {&mode, 1, "Value not in list 7", ""},
+        {&mode, 1, "SUCCESSFUL", std::nullopt},
+        {&mode, 1, "", std::nullopt},
+        // A write-only list keeps its write's message.
+        {&command, 1, "SUCCESSFUL", std::nullopt},
+        {&command, 7, "Refused", std::nullopt},
+        {&command, 1, "Value not in list 7", ""},
+    };
+    for (const auto& c : cases) {
+        c.Property->AssignValue(Reply(1, c.Value));
+        c.Property->SetMessage(c.Before);
+        EXPECT_EQ(EnumEditorMessage(*c.Property), c.After) << c.Property->Readable() << " " << c.Before;
     }
 }
 

@@ -339,6 +339,76 @@ class ConfigPageTest : public QObject {
         QVERIFY(shown);
     }
 
+    void AFieldWithoutANumberIsNoChangeAndShowsTheValueAgain() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TConfigRig rig(sim);
+        QVERIFY(rig.OpenFilled());
+        auto* capacity = rig.EditorOf<TConfigPropertyIntegerEditor>("Device.Capacity");
+        auto* name = rig.EditorOf<TConfigPropertyStringEditor>("Device.Name");
+        QVERIFY(capacity && name);
+        QVERIFY(!rig.Page->Editors().AnyModified());
+        capacity->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(capacity->Edit()->hasFocus(), Deadline);
+        capacity->Edit()->selectAll();
+        QTest::keyClick(capacity->Edit(), Qt::Key_Backspace);
+        QTest::keyClicks(capacity->Edit(), QStringLiteral("-"));
+        QCOMPARE(capacity->Edit()->text(), QStringLiteral("-"));
+        QVERIFY(!capacity->Modified());
+        name->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(name->Edit()->hasFocus(), Deadline);
+        QCOMPARE(capacity->Edit()->text(), QStringLiteral("1500.00"));
+        QVERIFY(!rig.Page->ApplyButton()->isEnabled());
+        QCOMPARE(SimAnswer(sim, "config get Device.Capacity"), QStringLiteral("1500.00 kg"));
+        for (const std::string& line : sim.Process().Lines())
+            QVERIFY2(line.find("rx udp: B4 05") == std::string::npos, line.c_str());
+    }
+
+    void ACommandClickedRightAfterAnEditWritesBoth() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TConfigRig rig(sim);
+        QVERIFY(rig.OpenFilled());
+        auto* capacity = rig.EditorOf<TConfigPropertyIntegerEditor>("Device.Capacity");
+        auto* save = rig.EditorOf<TConfigPropertyCommandEditor>("Device.Save");
+        QVERIFY(capacity && save);
+        capacity->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(capacity->Edit()->hasFocus(), Deadline);
+        capacity->Edit()->selectAll();
+        QTest::keyClicks(capacity->Edit(), QStringLiteral("1100"));
+        // The button takes the focus from the edited field as it is clicked.
+        QTest::mouseClick(save->Button(), Qt::LeftButton);
+        QVERIFY(SimSaw(sim, "B4 05 01 02 00 00 01 AD B0"));
+        QVERIFY(SimSaw(sim, "B4 05 01 04 00 00 00 00 00"));
+        QTRY_COMPARE_WITH_TIMEOUT(SimAnswer(sim, "config get Device.Capacity"), QStringLiteral("1100.00 kg"),
+                                  Deadline);
+    }
+
+    void ACsvImportIsNotWrittenIntoATreeDiscoveredWhileItsDialogWasOpen() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TConfigRig rig(sim);
+        QVERIFY(rig.OpenFilled());
+        const std::string csv = rig.File(QStringLiteral("import.csv"));
+        rig.Prompts.FileName = QString::fromStdString(csv);
+        WriteFile(csv, CsvHead + "\"Device.Network.Port\",\"7000\",\"\"\n");
+        // A device scan asks for a discovery while the dialog is open; the user then
+        // chooses "Update Device".
+        rig.Prompts.OnImportDialog = [&](TImportConfigDialoog& d) {
+            rig.Page->Exchange()->Discover();
+            QTest::mouseClick(d.UpdateButton(), Qt::LeftButton);
+            return d.result() == QDialog::Accepted;
+        };
+        QTest::mouseClick(rig.Page->ImportButton(), Qt::LeftButton);
+        QCOMPARE(rig.Prompts.ImportDialogs, 1);
+        QCOMPARE(rig.Prompts.Errors, QStringList{TfraConfig::ImportOutdatedText});
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Settled(), Deadline);
+        QCOMPARE(SimAnswer(sim, "config get Device.Network.Port"), QStringLiteral("6768"));
+        QVERIFY(rig.Caption("Device.Network.Port").endsWith(QStringLiteral("Port = 6768")));
+        for (const std::string& line : sim.Process().Lines())
+            QVERIFY2(line.find("rx udp: B4 05") == std::string::npos, line.c_str());
+    }
+
     void XmlImportWaitsForOfflineAndExportsEqualTheCommandLines() {
         SimProcess sim;
         QVERIFY(sim.Ready());
