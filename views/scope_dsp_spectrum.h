@@ -1,0 +1,69 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "views/scope_dsp_fft.h"
+
+namespace ryvorn {
+
+// The spectrum chart's texts.
+inline constexpr const char* kSpectrumTitle = "Calculated Spectrum";
+inline constexpr const char* kSpectrumFrequencyAxis = "Frequency";
+inline constexpr const char* kSpectrumAmplitudeAxis = "Amplitude";
+inline constexpr const char* kSpectrumButton = "Spectrum analyzer";
+
+// One bar of the spectrum: its frequency in Hz, its height and its mark (empty: none).
+struct TScopeSpectrumBar {
+    double Frequency = 0;
+    double Amplitude = 0;
+    std::string Mark;
+};
+
+// The part of a channel the spectrum looks at: from the first sample at or after the
+// horizontal range's left edge, the samples up to its right edge.
+struct TSampleSpan {
+    size_t First = 0;
+    size_t Count = 0;
+};
+
+TSampleSpan SamplesInRange(std::span<const int32_t> times, int64_t low, int64_t high);
+
+// The transform's size for Count samples: the largest power of two not above it, at most
+// 32768; 0 below 4 samples (no spectrum).
+int SpectrumBufferSize(size_t count);
+
+// The rate the run was sampled at: 1000 / interval, with interval 0 the controller's
+// samples per second; when that is not known (a trace file) the filter panel's speed.
+double SpectrumSampleRate(int interval, int samplesPerSecond, int panelSpeed);
+
+// "Freq: %f Hz, Amp: %f" with two decimals, whatever the locale.
+std::string SpectrumMark(double frequency, double amplitude);
+
+// The amplitude spectrum of a run's channel 1 as the chart shows it.
+class TScopeSpectrum {
+  public:
+    // The scope view's transform size.
+    static constexpr int ViewPower = 10;
+
+    // The bars of the values at the sample rate: one per bin 1 to BufferSize / 2 - 1 of
+    // the first BufferSize values; no bars below 4 values. Never reads past the values.
+    const std::vector<TScopeSpectrumBar>& Compute(std::span<const int32_t> values, double sampleRate);
+
+    const std::vector<TScopeSpectrumBar>& Bars() const { return Bars_; }
+    // The size of the last transform; 0 when there were no bars.
+    int BufferSize() const { return BufferSize_; }
+    void Clear();
+
+  private:
+    TdspFFT FFT_{ViewPower};
+    std::vector<double> Amplitudes_;
+    std::vector<TScopeSpectrumBar> Bars_;
+    int BufferSize_ = 0;
+};
+
+}  // namespace ryvorn
