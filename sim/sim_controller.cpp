@@ -18,6 +18,7 @@
 #include "sim/sim_program.h"
 #include "sim/sim_recipe.h"
 #include "sim/sim_results.h"
+#include "sim/sim_scope.h"
 #include "sim/sim_system_interface.h"
 #include "sim/sim_user_interface.h"
 #include "sim/sim_weigher.h"
@@ -46,6 +47,7 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Config_ = Add("config", std::make_unique<SimConfig>());
     Display_ = Add("display", std::make_unique<SimDisplay>());
     DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>());
+    Scope_ = Add("scope", std::make_unique<SimScope>(*ExtRegisters_, *Indicators_, *Io_));
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();
