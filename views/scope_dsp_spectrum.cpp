@@ -26,11 +26,12 @@ std::string Fixed2(double value) {
 
 }  // namespace
 
-TSampleSpan SamplesInRange(std::span<const int32_t> times, int64_t low, int64_t high) {
+TSampleSpan SamplesInRange(std::span<const TScopeBuffer::TSample> samples, int64_t low, int64_t high,
+                           size_t limit) {
     size_t first = 0;
-    while (first < times.size() && times[first] < low) ++first;
+    while (first < samples.size() && samples[first].Time < low) ++first;
     size_t end = first;
-    while (end < times.size() && times[end] <= high) ++end;
+    while (end < samples.size() && end - first < limit && samples[end].Time <= high) ++end;
     return {first, end - first};
 }
 
@@ -47,6 +48,16 @@ double SpectrumSampleRate(int interval, int samplesPerSecond, int panelSpeed) {
 
 std::string SpectrumMark(double frequency, double amplitude) {
     return "Freq: " + Fixed2(frequency) + " Hz, Amp: " + Fixed2(amplitude);
+}
+
+const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const TScopeBuffer::TSample> samples,
+                                                              int64_t low, int64_t high, double sampleRate) {
+    // More than the largest transform's samples would not change its size.
+    const TSampleSpan span = SamplesInRange(samples, low, high, kMaxBufferSize);
+    // Only the values the transform takes are copied.
+    Values_.resize(static_cast<size_t>(SpectrumBufferSize(span.Count)));
+    for (size_t i = 0; i < Values_.size(); ++i) Values_[i] = samples[span.First + i].Value;
+    return Compute(Values_, sampleRate);
 }
 
 void TScopeSpectrum::Clear() {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "views/scope_channel.h"
 #include "views/scope_dsp_fft.h"
 
 namespace ryvorn {
@@ -31,7 +32,9 @@ struct TSampleSpan {
     size_t Count = 0;
 };
 
-TSampleSpan SamplesInRange(std::span<const int32_t> times, int64_t low, int64_t high);
+// At most limit samples are counted.
+TSampleSpan SamplesInRange(std::span<const TScopeBuffer::TSample> samples, int64_t low, int64_t high,
+                           size_t limit = SIZE_MAX);
 
 // The transform's size for Count samples: the largest power of two not above it, at most
 // 32768; 0 below 4 samples (no spectrum).
@@ -53,6 +56,9 @@ class TScopeSpectrum {
     // The bars of the values at the sample rate: one per bin 1 to BufferSize / 2 - 1 of
     // the first BufferSize values; no bars below 4 values. Never reads past the values.
     const std::vector<TScopeSpectrumBar>& Compute(std::span<const int32_t> values, double sampleRate);
+    // The bars of the channel's samples in the horizontal range [low, high].
+    const std::vector<TScopeSpectrumBar>& Compute(std::span<const TScopeBuffer::TSample> samples, int64_t low,
+                                                  int64_t high, double sampleRate);
 
     const std::vector<TScopeSpectrumBar>& Bars() const { return Bars_; }
     // The size of the last transform; 0 when there were no bars.
@@ -62,6 +68,7 @@ class TScopeSpectrum {
   private:
     TdspFFT FFT_{ViewPower};
     std::vector<double> Amplitudes_;
+    std::vector<int32_t> Values_;
     std::vector<TScopeSpectrumBar> Bars_;
     int BufferSize_ = 0;
 };

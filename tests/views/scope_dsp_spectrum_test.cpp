@@ -202,7 +202,8 @@ TEST(ScopeSpectrumTest, SizesRatesRangesAndMarks) {
     EXPECT_DOUBLE_EQ(SpectrumSampleRate(0, 0, 1600), 1600);
     EXPECT_DOUBLE_EQ(SpectrumSampleRate(0, 0, 1000), 1000);
 
-    const std::vector<int32_t> times{0, 10, 20, 30, 40, 50};
+    std::vector<TScopeBuffer::TSample> samples;
+    for (int32_t t = 0; t <= 50; t += 10) samples.push_back({t, t * 2});
     struct Range {
         int64_t Low, High;
         size_t First, Count;
@@ -210,10 +211,18 @@ TEST(ScopeSpectrumTest, SizesRatesRangesAndMarks) {
     const Range ranges[] = {{0, 50, 0, 6},  {5, 35, 1, 3},   {20, 20, 2, 1},
                             {51, 90, 6, 0}, {-10, -1, 0, 0}, {30, 10, 3, 0}};
     for (const Range& r : ranges) {
-        const TSampleSpan span = SamplesInRange(times, r.Low, r.High);
+        const TSampleSpan span = SamplesInRange(samples, r.Low, r.High);
         EXPECT_EQ(span.First, r.First) << r.Low << ".." << r.High;
         EXPECT_EQ(span.Count, r.Count) << r.Low << ".." << r.High;
     }
+
+    // A channel's samples: only those in the range, from its left edge.
+    TScopeSpectrum spectrum;
+    ASSERT_EQ(spectrum.Compute(samples, 10, 45, 100).size(), 1u);
+    ASSERT_EQ(spectrum.BufferSize(), 4);
+    // Values 20, 40, 60, 80: bin 1 is -40 + 40j, amplitude |X1| / 2.
+    EXPECT_NEAR(spectrum.Bars()[0].Amplitude, std::sqrt(3200.0) / 2, 1e-9);
+    EXPECT_TRUE(spectrum.Compute(samples, 15, 40, 100).empty());
 
     EXPECT_EQ(SpectrumMark(6.25, 1000), "Freq: 6.25 Hz, Amp: 1000.00");
     EXPECT_EQ(SpectrumMark(0.1953125, 12.346), "Freq: 0.20 Hz, Amp: 12.35");
