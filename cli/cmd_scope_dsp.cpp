@@ -83,14 +83,14 @@ void RunSpectrum(CliContext& ctx, const SpectrumOptions& o) {
             items.push_back(JsonObject({
                 {"", "frequency", "", NumberText(bar.Frequency)},
                 {"", "amplitude", "", NumberText(bar.Amplitude)},
-                {"", "mark", "", bar.Mark.empty() ? "null" : JsonText(bar.Mark)},
+                {"", "mark", "", bar.Mark().empty() ? "null" : JsonText(bar.Mark())},
             }));
         }
         out = JsonArray(items) + "\n";
     } else {
         for (const TScopeSpectrumBar& bar : bars) {
             out += FixedText(bar.Frequency, 6) + '\t' + FixedText(bar.Amplitude, 6);
-            if (!bar.Mark.empty()) out += '\t' + bar.Mark;
+            if (!bar.Mark().empty()) out += '\t' + bar.Mark();
             out += '\n';
         }
     }

@@ -145,6 +145,22 @@ void TdspFFT::Execute() {
     }
 }
 
+void TdspFFT::RealAmplitudes(std::vector<double>& out) {
+    const int n = BufferSize();
+    const auto half = static_cast<size_t>(n / 2);
+    if (Window_ != TFFTWindow::fwNone) {
+        for (size_t i = 0; i < static_cast<size_t>(n); ++i) Work_[i] *= WindowTable_[i];
+    }
+    auto* bins = static_cast<fftw_complex*>(Complex_);
+    fftw_execute_dft_r2c(Plans().Get(n, true), Work_, bins);
+    const double scale = 1.0 / static_cast<double>(half);
+    out.resize(half);
+    const double re0 = 0.25 * bins[0][0];
+    out[0] = std::sqrt(re0 * re0 + bins[0][1] * bins[0][1]) * scale;
+    for (size_t k = 1; k < half; ++k)
+        out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]) * scale;
+}
+
 void TdspFFT::Amplitudes(std::vector<double>& out) const {
     const size_t half = static_cast<size_t>(BufferSize() / 2);
     const double scale = 1.0 / static_cast<double>(half);

@@ -45,6 +45,12 @@ class TdspFFT {
     // bin 0 with its real part quartered first.
     void Amplitudes(std::vector<double>& out) const;
 
+    // The real-input path the scope's traces take, without the copies between the arrays
+    // above: RealWork is the transform's own input (BufferSize values, overwritten by the
+    // window), and RealAmplitudes transforms it and gives the amplitudes as Amplitudes does.
+    std::span<double> RealWork() { return {Work_, static_cast<size_t>(BufferSize())}; }
+    void RealAmplitudes(std::vector<double>& out);
+
   private:
     void Resize();
     void FillWindowTable();

@@ -28,11 +28,13 @@ std::string Fixed2(double value) {
 
 TSampleSpan SamplesInRange(std::span<const TScopeBuffer::TSample> samples, int64_t low, int64_t high,
                            size_t limit) {
-    size_t first = 0;
-    while (first < samples.size() && samples[first].Time < low) ++first;
-    size_t end = first;
-    while (end < samples.size() && end - first < limit && samples[end].Time <= high) ++end;
-    return {first, end - first};
+    // A channel's times grow sample by sample, so both edges are found by halving; times
+    // out of order (an edited file) still give a span inside the samples.
+    const auto begin = std::partition_point(samples.begin(), samples.end(),
+                                            [low](const TScopeBuffer::TSample& s) { return s.Time < low; });
+    const auto end = std::partition_point(begin, samples.end(),
+                                          [high](const TScopeBuffer::TSample& s) { return s.Time <= high; });
+    return {static_cast<size_t>(begin - samples.begin()), std::min(static_cast<size_t>(end - begin), limit)};
 }
 
 int SpectrumBufferSize(size_t count) {
@@ -54,10 +56,40 @@ const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const TS
                                                               int64_t low, int64_t high, double sampleRate) {
     // More than the largest transform's samples would not change its size.
     const TSampleSpan span = SamplesInRange(samples, low, high, kMaxBufferSize);
-    // Only the values the transform takes are copied.
-    Values_.resize(static_cast<size_t>(SpectrumBufferSize(span.Count)));
-    for (size_t i = 0; i < Values_.size(); ++i) Values_[i] = samples[span.First + i].Value;
-    return Compute(Values_, sampleRate);
+    const int n = SpectrumBufferSize(span.Count);
+    if (n == 0) {
+        Clear();
+        return Bars_;
+    }
+    FFT_.SetPower(std::countr_zero(static_cast<unsigned>(n)));
+    const auto input = FFT_.RealWork();
+    double largestInput = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        input[i] = samples[span.First + i].Value;
+        largestInput = std::max(largestInput, std::abs(input[i]));
+    }
+    return MakeBars(n, largestInput, sampleRate);
+}
+
+const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const int32_t> values,
+                                                              double sampleRate) {
+    const int n = SpectrumBufferSize(values.size());
+    if (n == 0) {
+        Clear();
+        return Bars_;
+    }
+    FFT_.SetPower(std::countr_zero(static_cast<unsigned>(n)));
+    const auto input = FFT_.RealWork();
+    double largestInput = 0;
+    for (size_t i = 0; i < input.size(); ++i) {
+        input[i] = values[i];
+        largestInput = std::max(largestInput, std::abs(input[i]));
+    }
+    return MakeBars(n, largestInput, sampleRate);
+}
+
+std::string TScopeSpectrumBar::Mark() const {
+    return Marked ? SpectrumMark(Frequency, Amplitude) : std::string();
 }
 
 void TScopeSpectrum::Clear() {
@@ -65,32 +97,24 @@ void TScopeSpectrum::Clear() {
     BufferSize_ = 0;
 }
 
-const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const int32_t> values,
-                                                              double sampleRate) {
-    Clear();
-    const int n = SpectrumBufferSize(values.size());
-    if (n == 0) return Bars_;
-    FFT_.SetPower(std::countr_zero(static_cast<unsigned>(n)));
-    const auto input = FFT_.RealIn();
-    double largestInput = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        input[i] = values[i];
-        largestInput = std::max(largestInput, std::abs(input[i]));
-    }
-    FFT_.Execute();
-    FFT_.Amplitudes(Amplitudes_);
-
+const std::vector<TScopeSpectrumBar>& TScopeSpectrum::MakeBars(int n, double largestInput,
+                                                               double sampleRate) {
+    FFT_.RealAmplitudes(Amplitudes_);
     const double noise = largestInput * kNoiseShare;
     double highest = 0;
+    for (size_t k = 1; k < Amplitudes_.size(); ++k) {
+        if (Amplitudes_[k] < noise) Amplitudes_[k] = 0.0;
+        highest = std::max(highest, Amplitudes_[k]);
+    }
+    // Resized, not rebuilt: a chart redrawn with the same range reuses the bars.
     Bars_.resize(Amplitudes_.size() - 1);
+    // n is a power of two: rate / n * k is exactly rate * k / n, without a division a bar.
+    const double step = sampleRate / n;
     for (size_t k = 1; k < Amplitudes_.size(); ++k) {
         TScopeSpectrumBar& bar = Bars_[k - 1];
-        bar.Frequency = sampleRate * static_cast<double>(k) / n;
-        bar.Amplitude = Amplitudes_[k] < noise ? 0.0 : Amplitudes_[k];
-        highest = std::max(highest, bar.Amplitude);
-    }
-    for (TScopeSpectrumBar& bar : Bars_) {
-        if (bar.Amplitude > highest * kMarkShare) bar.Mark = SpectrumMark(bar.Frequency, bar.Amplitude);
+        bar.Frequency = step * static_cast<double>(k);
+        bar.Amplitude = Amplitudes_[k];
+        bar.Marked = bar.Amplitude > highest * kMarkShare;
     }
     BufferSize_ = n;
     return Bars_;

@@ -18,15 +18,19 @@ inline constexpr const char* kSpectrumFrequencyAxis = "Frequency";
 inline constexpr const char* kSpectrumAmplitudeAxis = "Amplitude";
 inline constexpr const char* kSpectrumButton = "Spectrum analyzer";
 
-// One bar of the spectrum: its frequency in Hz, its height and its mark (empty: none).
+// One bar of the spectrum: its frequency in Hz, its height, and whether it carries a mark.
+// (The text is made on demand: a 32768-point spectrum has 16383 bars and a handful of marks.)
 struct TScopeSpectrumBar {
     double Frequency = 0;
     double Amplitude = 0;
-    std::string Mark;
+    bool Marked = false;
+
+    // "Freq: %f Hz, Amp: %f", or empty without a mark.
+    std::string Mark() const;
 };
 
 // The part of a channel the spectrum looks at: from the first sample at or after the
-// horizontal range's left edge, the samples up to its right edge.
+// horizontal range's left edge, the samples up to its right edge (the times ascending).
 struct TSampleSpan {
     size_t First = 0;
     size_t Count = 0;
@@ -67,8 +71,10 @@ class TScopeSpectrum {
 
   private:
     TdspFFT FFT_{ViewPower};
+    // Makes the bars of the values already in the transform's input.
+    const std::vector<TScopeSpectrumBar>& MakeBars(int n, double largestInput, double sampleRate);
+
     std::vector<double> Amplitudes_;
-    std::vector<int32_t> Values_;
     std::vector<TScopeSpectrumBar> Bars_;
     int BufferSize_ = 0;
 };

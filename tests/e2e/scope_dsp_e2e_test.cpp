@@ -104,8 +104,10 @@ TEST(ScopeDspCli, FiltersListTheTable) {
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const auto lines = Lines(r.Out);
     ASSERT_EQ(lines.size(), 32u);
-    EXPECT_EQ(lines[0].substr(0, 50), "0\tStatic Freq 1 Hz   1000Samp/sec\tStatic\t1000\t1\t101");
-    EXPECT_EQ(lines[31].substr(0, 52), "31\tDynamic Freq 25 Hz   1600Samp/sec\tDynamic\t1600\t25\t");
+    EXPECT_EQ(lines[0].rfind("0\tStatic Freq 1 Hz   1000Samp/sec\tStatic\t1000\t1\t101771.67", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[31].rfind("31\tDynamic Freq 25 Hz   1600Samp/sec\tDynamic\t1600\t25\t284.79", 0), 0u)
+        << lines[31];
 
     r = RunCli({"scope", "filters", "--json"});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;

@@ -144,7 +144,7 @@ TEST(ScopeSpectrumTest, BarsAreTheScaledDirectSumOfTheFirstPowerOfTwoValues) {
         const TScopeSpectrumBar& bar = bars[k - 1];
         EXPECT_DOUBLE_EQ(bar.Frequency, rate * k / 2048);
         EXPECT_NEAR(bar.Amplitude, std::abs(expected[k]) / 1024, 1e-6) << "bin " << k;
-        EXPECT_EQ(bar.Mark.empty(), !(bar.Amplitude > 0.2 * highest)) << "bin " << k;
+        EXPECT_EQ(bar.Mark().empty(), !(bar.Amplitude > 0.2 * highest)) << "bin " << k;
     }
 }
 
@@ -162,12 +162,12 @@ TEST(ScopeSpectrumTest, SineGivesOneMarkedPeakAtItsFrequency) {
     EXPECT_DOUBLE_EQ(bars.front().Frequency, rate / 512);
     EXPECT_DOUBLE_EQ(bars.back().Frequency, 255 * rate / 512);
     int marked = 0;
-    for (const auto& bar : bars) marked += bar.Mark.empty() ? 0 : 1;
+    for (const auto& bar : bars) marked += bar.Mark().empty() ? 0 : 1;
     EXPECT_EQ(marked, 1);
     // Whole-number samples of the sine leave its height within a fraction of a unit.
     EXPECT_NEAR(bars[31].Amplitude, 1000, 0.5);
-    EXPECT_EQ(bars[31].Mark, SpectrumMark(6.25, bars[31].Amplitude));
-    EXPECT_EQ(bars[31].Mark.substr(0, 26), "Freq: 6.25 Hz, Amp: 1000.0");
+    EXPECT_EQ(bars[31].Mark(), SpectrumMark(6.25, bars[31].Amplitude));
+    EXPECT_EQ(bars[31].Mark().substr(0, 26), "Freq: 6.25 Hz, Amp: 1000.0");
 }
 
 TEST(ScopeSpectrumTest, ConstantTraceGivesFlatBarsWithoutMarksAndShortTracesNoBars) {
@@ -177,7 +177,7 @@ TEST(ScopeSpectrumTest, ConstantTraceGivesFlatBarsWithoutMarksAndShortTracesNoBa
     ASSERT_EQ(bars.size(), 255u);
     for (const auto& bar : bars) {
         EXPECT_EQ(bar.Amplitude, 0.0);
-        EXPECT_TRUE(bar.Mark.empty());
+        EXPECT_TRUE(bar.Mark().empty());
     }
     for (size_t count : {0u, 1u, 3u}) {
         const std::vector<int32_t> few(count, 7);
