@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     AddFirmwareCommands(app, ctx);
     AddConfigCommands(app, ctx);
     AddDisplayCommands(app, ctx);
+    AddScopeCommand(app, ctx);
     AddScopeDspCommands(app, ctx);
 
     try {

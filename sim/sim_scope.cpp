@@ -18,8 +18,14 @@ constexpr uint8_t Ack = 'U';
 constexpr size_t BufferReplyHead = 10;
 
 // The kind codes of a descriptor's bits 8 to 11.
-enum : uint16_t { kRegister = 0x000, kExtRegister = 0x100, kIndicator = 0x200, kInput = 0x300,
-                  kOutput = 0x400, kMerker = 0x500 };
+enum : uint16_t {
+    kRegister = 0x000,
+    kExtRegister = 0x100,
+    kIndicator = 0x200,
+    kInput = 0x300,
+    kOutput = 0x400,
+    kMerker = 0x500
+};
 
 }  // namespace
 
@@ -42,8 +48,7 @@ int32_t SimScope::RawValue(uint16_t descriptor) const {
     const size_t offset = static_cast<size_t>(descriptor & 0xFF) - 1;  // the low byte counts from 1
     switch (descriptor & 0x0F00) {
         case kRegister: return offset < Registers.size() ? Registers[offset] : 0;
-        case kExtRegister:
-            return offset < Registers_.Values.size() ? Registers_.Values[offset] : 0;
+        case kExtRegister: return offset < Registers_.Values.size() ? Registers_.Values[offset] : 0;
         case kIndicator: {
             if (offset >= Indicators_.Entries.size()) return 0;
             const auto& e = Indicators_.Entries[offset];
@@ -219,7 +224,8 @@ std::optional<std::string> SimScope::Command(const Words& w) {
         ParseNumber(w[4], period) && n >= 1 && n <= static_cast<int64_t>(Registers_.Values.size()) &&
         period >= 2 && period <= 1000000 && amplitude >= -0x40000000 && amplitude <= 0x40000000) {
         Advance();
-        Sine_ = Sine{static_cast<uint16_t>(n), static_cast<int32_t>(amplitude), static_cast<uint32_t>(period)};
+        Sine_ =
+            Sine{static_cast<uint16_t>(n), static_cast<int32_t>(amplitude), static_cast<uint32_t>(period)};
         SineStep_ = 0;
         return "ok";
     }

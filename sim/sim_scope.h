@@ -77,18 +77,18 @@ class SimScope : public SimOptionalModule {
     SimIo& Io_;
     uint16_t Status_ = 0;
     Clock::time_point Started_{};
-    uint64_t Ticks_ = 0;            // ticks passed since the start
-    uint64_t Made_ = 0;             // records made (the sequence number of the next)
+    uint64_t Ticks_ = 0;  // ticks passed since the start
+    uint64_t Made_ = 0;   // records made (the sequence number of the next)
     uint64_t Lost_ = 0;
     std::deque<std::vector<int32_t>> Ring_;
-    uint64_t Oldest_ = 0;           // the sequence number of Ring_.front()
+    uint64_t Oldest_ = 0;  // the sequence number of Ring_.front()
     struct Sine {
         uint16_t Register = 0;
         int32_t Amplitude = 0;
         uint32_t Period = 0;
     };
     std::optional<Sine> Sine_;
-    uint64_t SineStep_ = 0;         // the sample the sine stands at
+    uint64_t SineStep_ = 0;  // the sample the sine stands at
 };
 
 }  // namespace ryvorn::sim

@@ -66,8 +66,9 @@ constexpr uint32_t Black = 0x000000, Red = 0x0000FF, Blue = 0xFF0000, Fuchsia = 
 }
 // The colour of slots 1 to 10.
 inline constexpr std::array<uint32_t, 10> SlotColours{
-    scope_colour::Red,  scope_colour::Blue,   scope_colour::Fuchsia, scope_colour::Green,  scope_colour::Lime,
-    scope_colour::Aqua, scope_colour::Yellow, scope_colour::Silver,  scope_colour::Purple, scope_colour::White};
+    scope_colour::Red,    scope_colour::Blue, scope_colour::Fuchsia, scope_colour::Green,
+    scope_colour::Lime,   scope_colour::Aqua, scope_colour::Yellow,  scope_colour::Silver,
+    scope_colour::Purple, scope_colour::White};
 
 // The samples of one channel: (time, value) pairs appended in order, at most MaxSamples
 // (more are dropped), the smallest and largest value kept, and a read cursor.

@@ -140,7 +140,7 @@ void TScopeController::SamplesReceived() {
     const TScopeBufferState buffer = Module_.TakeBuffer();
     InfoLines[0] = (buffer.StatusWord & ScopeStatusRunning) != 0 ? "Run"
                    : (buffer.StatusWord & ScopeStatusArmed) != 0 ? "Trigger armed"
-                                                                   : "Stop";
+                                                                 : "Stop";
     const size_t size = Info.SampleSize;
     for (size_t r = 0; r < buffer.Count; ++r) {
         for (size_t i = 0; i < Channels.Items.size(); ++i) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "device/modules/scope_data.h"
 #include "device/module_status.h"
+#include "device/modules/scope_data.h"
 #include "views/scope_channel.h"
 #include "views/scope_ranges.h"
 #include "views/scope_trace_file.h"
@@ -90,8 +90,8 @@ class TScopeController {
     void LoadTrace(const TScopeTrace& trace);
 
     // Events for the page.
-    std::function<void()> OnChanged;               // repaint, fields and enabling
-    std::function<void()> OnUnavailable;           // the controller has no scope
+    std::function<void()> OnChanged;                  // repaint, fields and enabling
+    std::function<void()> OnUnavailable;              // the controller has no scope
     std::function<void(uint8_t function)> OnFailure;  // an operation of the chain failed
 
     // The channel a record column belongs to: channel i is the (i+1)-th slot that is not NONE.

@@ -90,7 +90,11 @@ TMomentFields FieldsOf(double moment) {
     const int y = static_cast<int>(yoe + era * 400 + (m <= 2));
     int64_t s = std::llround((moment - whole) * 86400.0);
     if (s >= 86400) s = 86399;
-    return {y, static_cast<int>(m), static_cast<int>(d), static_cast<int>(s / 3600), static_cast<int>(s / 60 % 60),
+    return {y,
+            static_cast<int>(m),
+            static_cast<int>(d),
+            static_cast<int>(s / 3600),
+            static_cast<int>(s / 60 % 60),
             static_cast<int>(s % 60)};
 }
 
@@ -247,8 +251,8 @@ double ScopeMomentNow() {
 std::string ScopeMomentText(double moment) {
     const TMomentFields f = FieldsOf(moment);
     char text[40];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d  %02d:%02d:%02d", f.Day, f.Month, f.Year, f.Hour, f.Minute,
-                  f.Second);
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d  %02d:%02d:%02d", f.Day, f.Month, f.Year, f.Hour,
+                  f.Minute, f.Second);
     return text;
 }
 

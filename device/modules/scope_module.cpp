@@ -53,9 +53,9 @@ void TOxSbcScopeModule::Process() {
 }
 
 void TOxSbcScopeModule::CancelRequests() {
-    for (TRequestFlag* flag : {&AvailabilityRequest, &ReadSettingsRequest, &WriteSettingsRequest,
-                               &ReadChannelsRequest, &WriteChannelsRequest, &WriteControlRequest,
-                               &ReadBufferRequest, &ReadInformationRequest}) {
+    for (TRequestFlag* flag :
+         {&AvailabilityRequest, &ReadSettingsRequest, &WriteSettingsRequest, &ReadChannelsRequest,
+          &WriteChannelsRequest, &WriteControlRequest, &ReadBufferRequest, &ReadInformationRequest}) {
         *flag = false;
     }
 }
@@ -78,7 +78,8 @@ bool TOxSbcScopeModule::Availability() {
 
 bool TOxSbcScopeModule::ReadSettings() {
     return Perform(
-        {ofReadSettings, ReplyAtLeast(SettingsReplyLength)}, [](TOXcFunc& r) { r.SetCommand(ifc::Scope, fnSettings); },
+        {ofReadSettings, ReplyAtLeast(SettingsReplyLength)},
+        [](TOXcFunc& r) { r.SetCommand(ifc::Scope, fnSettings); },
         [&](TOXcFunc& r) {
             TScopeSettings s;
             s.Interval = r.GetWord();
@@ -107,7 +108,8 @@ bool TOxSbcScopeModule::WriteSettings() {
 
 bool TOxSbcScopeModule::ReadChannels() {
     return Perform(
-        {ofReadChannels, ReplyAtLeast(ChannelsReplyLength)}, [](TOXcFunc& r) { r.SetCommand(ifc::Scope, fnChannels); },
+        {ofReadChannels, ReplyAtLeast(ChannelsReplyLength)},
+        [](TOXcFunc& r) { r.SetCommand(ifc::Scope, fnChannels); },
         [&](TOXcFunc& r) {
             TScopeDescriptors channels{};
             for (auto& c : channels) c = r.GetWord();

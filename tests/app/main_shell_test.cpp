@@ -119,8 +119,8 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     EXPECT_TRUE(host.Visible[ptFront]);
     EXPECT_TRUE(host.Visible[ptIo]);
     EXPECT_TRUE(host.Visible[ptLabels]);
-    EXPECT_FALSE(host.Visible[ptSbcScope]);
-    EXPECT_FALSE(host.Visible[ptScope]);  // the hidden page stays hidden
+    EXPECT_TRUE(host.Visible[ptSbcScope]);  // the simulator answers the scope availability "U"
+    EXPECT_FALSE(host.Visible[ptScope]);    // the hidden page stays hidden
 
     // The System Interface probe fills the system line.
     ASSERT_TRUE(WaitFor([&] { return host.StatusTexts[3].rfind("Alive: ", 0) == 0; })) << host.StatusTexts[3];
