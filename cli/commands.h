@@ -41,5 +41,9 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx);
 CLI::App* AddScopeCommand(CLI::App& app, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
+// The "scope" group, made on first use, so that its parts register in any order.
+CLI::App& ScopeCommand(CLI::App& app);
+// The spectrum and filters of trace files, under "scope".
+void AddScopeDspCommands(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     AddConfigCommands(app, ctx);
     AddDisplayCommands(app, ctx);
     AddScopeCommand(app, ctx);
+    AddScopeDspCommands(app, ctx);
 
     try {
         app.parse(argc, argv);
