@@ -48,7 +48,7 @@ TUpdateParameter ParseUpdateParameter(std::string_view line) {
     const struct {
         const char* Name;
         K Kind;
-    } flags[] = {{"+U", K::AutoStart},  {"+E", K::CloseWhenDone},  {"+C", K::ChecksumOn},
+    } flags[] = {{"+U", K::AutoStart},   {"+E", K::CloseWhenDone}, {"+C", K::ChecksumOn},
                  {"-C", K::ChecksumOff}, {"+R", K::StartTargetOn}, {"-R", K::StartTargetOff}};
     for (const auto& f : flags)
         if (text.size() == 2 && StartsWithNoCase(text, f.Name)) {

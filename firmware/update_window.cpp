@@ -24,8 +24,8 @@ std::string LocalNowText() {
 }
 
 bool IsErrorCode(std::uint8_t code) {
-    return code == fsFileError || code == fsNoFlashSupport || code == fsFailed || code == fsStartTargetFailed ||
-           code == fsStartFBootFailed;
+    return code == fsFileError || code == fsNoFlashSupport || code == fsFailed ||
+           code == fsStartTargetFailed || code == fsStartFBootFailed;
 }
 
 // Packages, bare image information and HEX images go through the package manager; only
@@ -42,8 +42,9 @@ TUpdateDevice NewDevice(const std::string& address) {
 
 }  // namespace
 
-TUpdateWindowCore::TUpdateWindowCore(TBaseProtocol* protocol, std::string address, TMainThreadInvoker& invoker,
-                                     TUpdateWindowHooks hooks, TFlashTimings timings)
+TUpdateWindowCore::TUpdateWindowCore(TBaseProtocol* protocol, std::string address,
+                                     TMainThreadInvoker& invoker, TUpdateWindowHooks hooks,
+                                     TFlashTimings timings)
     : Protocol_(protocol),
       Address_(TrimmedText(address)),
       Invoker_(invoker),
@@ -129,9 +130,11 @@ bool TUpdateWindowCore::ApplyParameter(const std::string& line) {
 
 bool TUpdateWindowCore::CurrentIsPackage() const { return GoesThroughManager(CurrentFile_); }
 
-bool TUpdateWindowCore::AllowsId(std::uint32_t id) const {
-    return AllowedIds_.empty() || std::find(AllowedIds_.begin(), AllowedIds_.end(), id) != AllowedIds_.end();
+bool PackageAllowsId(const std::vector<std::uint32_t>& allowed, std::uint32_t id) {
+    return allowed.empty() || std::find(allowed.begin(), allowed.end(), id) != allowed.end();
 }
+
+bool TUpdateWindowCore::AllowsId(std::uint32_t id) const { return PackageAllowsId(AllowedIds_, id); }
 
 bool TUpdateWindowCore::SetCurrentFile(const std::string& file) {
     // Names are compared exactly: two files may differ in case only.
@@ -166,7 +169,8 @@ std::string TUpdateWindowCore::OffsetCaption() const { return "Offset $" + HexTe
 bool TUpdateWindowCore::SetOffsetText(const std::string& hexText) {
     std::uint32_t offset = 0;
     const std::string text = TrimmedText(hexText);
-    if (!ParseUpdateOffset("$" + (text.empty() || text[0] != '$' ? text : text.substr(1)), offset)) return false;
+    if (!ParseUpdateOffset("$" + (text.empty() || text[0] != '$' ? text : text.substr(1)), offset))
+        return false;
     FlashOffset_ = offset;
     return true;
 }

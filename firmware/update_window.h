@@ -18,6 +18,10 @@ namespace ryvorn {
 class TBaseProtocol;
 class TMainThreadInvoker;
 
+// Whether a package with these allowed id codes is for a controller of this id code
+// (every controller when it names none): the search dialog's filter.
+bool PackageAllowsId(const std::vector<std::uint32_t>& allowed, std::uint32_t id);
+
 // What the update window keeps between sessions ([Firmware-update]).
 struct TUpdateWindowSettings {
     std::string LastUpdateFile;

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         "Answer on UDP at IPV4:PORT (port 0: any free port, the port of the first endpoint when "
         "it is free), printed as 'udp: IP:PORT'; repeat it for several controllers on one network");
     app.add_flag("--broadcast-twice", broadcastTwice, "Answer every broadcast request twice (UDP)");
-    app.add_option("--address", addresses, "Serial bus address to answer (repeatable; default 0). The k-th address and the k-th "
+    app.add_option("--address", addresses,
+                   "Serial bus address to answer (repeatable; default 0). The k-th address and the k-th "
                    "--udp endpoint are the k-th controller, with its own identity, boot loader and flash")
         ->check(CLI::Range(0, 255));
     app.add_option("--identity", identitySettings,

@@ -118,7 +118,7 @@ class SimController {
     std::vector<std::unique_ptr<Unit>> Units_;
     std::vector<std::pair<std::string, size_t>> UnitNames_;
     SimInterface* Identification_ = nullptr;  // unit 0's, in Interfaces_ for the counts
-    SimTransferFaults TransferFaults_;  // before the interfaces that share it
+    SimTransferFaults TransferFaults_;        // before the interfaces that share it
     std::vector<Entry> Interfaces_;
     uint64_t UnknownRequests_ = 0;
     SimEthernet* Ethernet_ = nullptr;
