@@ -12,7 +12,9 @@ int TUpdateDevicesModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : Devices_.Count();
 }
 
-int TUpdateDevicesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int TUpdateDevicesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : ColumnCount;
+}
 
 QVariant TUpdateDevicesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Devices_.Count()) return {};
@@ -26,7 +28,8 @@ QVariant TUpdateDevicesModel::data(const QModelIndex& index, int role) const {
             default: return {};
         }
     }
-    if (role == Qt::CheckStateRole && index.column() == colDevice) return d.Checked ? Qt::Checked : Qt::Unchecked;
+    if (role == Qt::CheckStateRole && index.column() == colDevice)
+        return d.Checked ? Qt::Checked : Qt::Unchecked;
     if (index.column() != colStatus) return {};
     switch (role) {
         case ShowsProgressRole: return d.ShowsProgress;

@@ -44,11 +44,13 @@ TUpdateForm::TUpdateForm(TUpdateFormSetup setup, QWidget* parent)
     TUpdateWindowHooks hooks;
     hooks.ShowError = [this](const std::string& m) {
         // An unattended run shows its errors in the output only: nobody is there to answer.
-        if (!Core_ || !Core_->AutoStarted()) QMessageBox::critical(this, windowTitle(), QString::fromLatin1(m));
+        if (!Core_ || !Core_->AutoStarted())
+            QMessageBox::critical(this, windowTitle(), QString::fromLatin1(m));
     };
     hooks.Close = [this] { QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); }); };
     hooks.TempFolder = Setup_.TempFolder;
-    Core_ = std::make_unique<TUpdateWindowCore>(Setup_.Protocol, Setup_.Address, *Invoker_, hooks, Setup_.Timings);
+    Core_ = std::make_unique<TUpdateWindowCore>(Setup_.Protocol, Setup_.Address, *Invoker_, hooks,
+                                                Setup_.Timings);
     Core_->Restore(Setup_.Settings);
 
     auto* layout = new QVBoxLayout(this);
@@ -190,8 +192,8 @@ void TUpdateForm::Exit() { close(); }
 void TUpdateForm::EditOffset() {
     bool ok = false;
     const QString text =
-        QInputDialog::getText(this, QStringLiteral("Offset address"), QStringLiteral("Hex value"), QLineEdit::Normal,
-                              QString::fromLatin1(HexText(Core_->FlashOffset(), 6)), &ok);
+        QInputDialog::getText(this, QStringLiteral("Offset address"), QStringLiteral("Hex value"),
+                              QLineEdit::Normal, QString::fromLatin1(HexText(Core_->FlashOffset(), 6)), &ok);
     if (!ok) return;
     if (!Core_->SetOffsetText(text.toStdString()))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Invalid value."));
@@ -234,9 +236,10 @@ void TUpdateForm::FirmwareUpdate() {
 }
 
 void TUpdateForm::Help() {
-    QMessageBox::information(this, windowTitle(),
-                             QStringLiteral("Firmware update help (context 400): choose a package or image with "
-                                            "Open, the controllers with Search for devices, then Firmware update."));
+    QMessageBox::information(
+        this, windowTitle(),
+        QStringLiteral("Firmware update help (context 400): choose a package or image with "
+                       "Open, the controllers with Search for devices, then Firmware update."));
 }
 
 void TUpdateForm::DropFiles(const QStringList& files) {

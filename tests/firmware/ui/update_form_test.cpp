@@ -84,10 +84,11 @@ class UpdateFormTest : public QObject {
         TUpdateForm form(rig.Setup({"FILE=" + rig.Folder.Prefix() + "fw.img", "-C"}));
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnel Software Update"));
-        form.Core().SetSearchResult({"127.0.0.2 I:0617 V:0205 Swad", "127.0.0.3 I:0617 V:0205 Swad",
-                                     "127.0.0.4 I:0617 V:0205 Swad"});
+        form.Core().SetSearchResult(
+            {"127.0.0.2 I:0617 V:0205 Swad", "127.0.0.3 I:0617 V:0205 Swad", "127.0.0.4 I:0617 V:0205 Swad"});
         form.DevicesModel()->Reload();
-        QVERIFY(form.DevicesModel()->setData(form.DevicesModel()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QVERIFY(form.DevicesModel()->setData(form.DevicesModel()->index(1, 0), Qt::Unchecked,
+                                             Qt::CheckStateRole));
         QCOMPARE(form.DevicesModel()->index(0, 0).data().toString(), QStringLiteral("127.0.0.2 - KEST3600"));
         QAction* update = form.Action(QStringLiteral("&Firmware update"));
         QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), Deadline);
@@ -103,7 +104,8 @@ class UpdateFormTest : public QObject {
         form.FlushOutput();
         const QString output = form.OutputPane()->toPlainText();
         QVERIFY2(output.contains(QStringLiteral(" Offset   : $00004000")), qPrintable(output));
-        QVERIFY2(output.contains(QStringLiteral("Device 127.0.0.4, status: No Flash support")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Device 127.0.0.4, status: No Flash support")),
+                 qPrintable(output));
         QVERIFY(output.contains(QStringLiteral("Update task finished at : ")));
         QCOMPARE(rig.Sim.Query("boot @127.0.0.3 get"),
                  std::optional<std::string>("boot mode=application erases=0 writes=0 unerased=0 starts=0"));
@@ -115,8 +117,8 @@ class UpdateFormTest : public QObject {
         QVERIFY(rig.Sim.Ready());
         testing::WriteBytes(rig.Folder.Path() / "res.bin", Pattern(500));
         {
-            TUpdateForm form(rig.Setup({"FILE=" + rig.Folder.Prefix() + "res.bin", "ADDR=127.0.0.3", "OFF=16384",
-                                        "PROC=1", "+U", "-C", "+E"}));
+            TUpdateForm form(rig.Setup({"FILE=" + rig.Folder.Prefix() + "res.bin", "ADDR=127.0.0.3",
+                                        "OFF=16384", "PROC=1", "+U", "-C", "+E"}));
             QSignalSpy finished(&form, &QDialog::finished);
             form.show();
             QVERIFY(finished.wait(Deadline));
@@ -133,11 +135,12 @@ class UpdateFormTest : public QObject {
         Rig rig;
         QVERIFY(rig.Sim.Ready());
         QVERIFY(rig.Sim.Command("identity @127.0.0.3 id=0610"));
-        testing::WriteBytes(rig.Folder.Path() / "p.QIP",
-                            testing::PackageEntry("pkg.QII",
-                                                  "[GENERAL]\nVersion=1\nNr of images=1\nHardware Filter=0617\n"
-                                                  "[FILE_1]\nImage file=a.bin\nProcessor=ARM7\n") +
-                                testing::PackageEntry("a.bin", Pattern(100)));
+        testing::WriteBytes(
+            rig.Folder.Path() / "p.QIP",
+            testing::PackageEntry("pkg.QII",
+                                  "[GENERAL]\nVersion=1\nNr of images=1\nHardware Filter=0617\n"
+                                  "[FILE_1]\nImage file=a.bin\nProcessor=ARM7\n") +
+                testing::PackageEntry("a.bin", Pattern(100)));
         TUpdateForm form(rig.Setup({"FILE=" + rig.Folder.Prefix() + "p.QIP"}));
         form.show();
         form.Action(QStringLiteral("&Search for devices"))->trigger();
