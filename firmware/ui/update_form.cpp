@@ -95,6 +95,8 @@ TUpdateForm::TUpdateForm(TUpdateFormSetup setup, QWidget* parent)
 
 TUpdateForm::~TUpdateForm() {
     Timer_.stop();
+    // An open search dialog goes first: its search hands over through this window's invoker.
+    delete Search_;
     if (Setup_.SaveSettings) Setup_.SaveSettings(Core_->Save());
     // The programmer's thread ends before the invoker that serves it.
     Core_.reset();

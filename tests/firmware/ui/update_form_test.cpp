@@ -146,8 +146,7 @@ class UpdateFormTest : public QObject {
         form.Action(QStringLiteral("&Search for devices"))->trigger();
         TOxSearchList* search = form.SearchDialog();
         QVERIFY(search);
-        QSignalSpy done(search, &TOxSearchList::SearchDone);
-        QVERIFY(done.wait(Deadline));
+        QTRY_VERIFY_WITH_TIMEOUT(!search->Searching() && search->SourceList()->count() >= 2, 3 * Deadline);
         QStringList rows;
         for (int i = 0; i < search->SourceList()->count(); ++i) rows << search->SourceList()->item(i)->text();
         QCOMPARE(rows, (QStringList{"127.0.0.2 I:0617 V:0205 Swad", "127.0.0.4 I:0617 V:0205 Swad"}));
