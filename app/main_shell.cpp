@@ -135,6 +135,7 @@ void TMainShell::Create(const std::string& projectDirectory) {
     });
     Worker_->SetOnAfterDeviceScan([this](TSbcThread&, const TModuleAvailability& table) {
         Availability_ = table;
+        ScannedSinceConfigDiscovery_ = true;
         const bool wasScanning = ScanInProgress_.exchange(false);
         ResumeTimer();
         if (table[avFrontPanel]) DisplayResourcesPending_ = true;
@@ -306,6 +307,7 @@ void TMainShell::ToggleOffline() {
     if (!Usable() || (ScanInProgress_ && ActiveTag_ == ptConfig)) return;
     Host_.SetOfflineAction(Online() ? "On-Line " : "Off-Line ", !Online(), false);
     PauseTimer();
+    StopConfigCommunication();
     const bool offline = !Config_.Application().CommunicationOffline();
     Config_.Application().SetCommunicationOffline(offline);
     if (offline) {
@@ -330,7 +332,7 @@ void TMainShell::ToggleOffline() {
 void TMainShell::DeviceChangedSteps() {
     // Connect has given the devices their address and made them identify afresh.
     LastDisplayId_ = -1;
-    Live_->CancelAll();
+    CancelPageRequests();
     AutoSave(ActiveTag_);
     Mediator_.SetDataDirectory(ProjectDataDirectory());
     AutoLoad(ActiveTag_);
@@ -347,7 +349,9 @@ void TMainShell::DeviceIdChanged() {
 }
 
 void TMainShell::ForceDiscovery() {
-    if (Usable()) Worker_->RequestDiscovery(true);
+    if (!Usable()) return;
+    StopConfigCommunication();
+    Worker_->RequestDiscovery(true);
 }
 
 void TMainShell::Tick() {
@@ -380,6 +384,10 @@ void TMainShell::UpdateStatusPanel() {
 
 // ---- pages ---------------------------------------------------------------------
 
+void TMainShell::StopConfigCommunication() {
+    if (ActiveTag_ == ptConfig && ConfigStop_) ConfigStop_();
+}
+
 void TMainShell::AutoSave(int tag) {
     if (!Config_.Application().AutoSave()) return;
     const auto it = AutoFiles_.find(tag);
@@ -399,6 +407,7 @@ void TMainShell::SetAutoFileHooks(int tag, std::function<void()> load, std::func
 bool TMainShell::PageChanging() {
     if (!Usable()) return true;
     AutoSave(ActiveTag_);
+    StopConfigCommunication();
     return true;
 }
 
@@ -414,20 +423,39 @@ bool TMainShell::AskResultsUpload() {
     return yes;
 }
 
+void TMainShell::CancelPageRequests() {
+    Live_->CancelAll();
+    SwitchedTag_ = -1;
+}
+
 void TMainShell::PageChanged() {
     if (!Usable() || InPageChange_) return;
     InPageChange_ = true;
     const int tag = Host_.ActivePageTag();
     ActiveTag_ = tag;
+    const bool becameActive = tag != PreviousTag_;
     if (tag != PreviousTag_) {
         AutoLoad(tag);
         PreviousTag_ = tag;
     }
     if (Online()) {
-        Live_->CancelAll();
-        // The scheme's state starts afresh with the page.
+        // The scheme's state starts afresh with another page or controller. The same page
+        // shown again after a rediscovery keeps a command or selection the user gave
+        // meanwhile: cancelling it would drop it without a word.
+        const uint16_t id = Live_->IdCode();
+        if (tag != SwitchedTag_ || id != SwitchedId_) CancelPageRequests();
         if (tag != ptResults || AskResultsUpload()) {
-            SwitchOnPageModules(*Live_, tag, Live_->IdCode() != 0 && Availability_[avFrontPanel]);
+            SwitchOnPageModules(*Live_, tag, id != 0 && Availability_[avFrontPanel]);
+            SwitchedTag_ = tag;
+            SwitchedId_ = id;
+        }
+        // The configuration tree is discovered as the page becomes the active one, and again
+        // after a device scan (the controller may be another one), not on every repeat of
+        // the page change.
+        if (tag == ptConfig && Availability_[avConfig] && ConfigDiscover_ &&
+            (becameActive || ScannedSinceConfigDiscovery_.exchange(false))) {
+            ScannedSinceConfigDiscovery_ = false;
+            ConfigDiscover_();
         }
     }
     Host_.UpdateActions();
@@ -493,7 +521,7 @@ void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
     PauseTimer();
     if (rebuild) {
         RebuildLink();
-        Live_->CancelAll();
+        CancelPageRequests();
         Live_->ResetIdentity();
         // The worker reports the controller's identity afresh.
         Worker_->SetDevice(Live_.get());
@@ -600,7 +628,7 @@ void TMainShell::Shutdown() {
     }
     ShutDown_ = true;
     Live_->SetActive(false);
-    Live_->CancelAll();
+    CancelPageRequests();
     Mediator_.SetDevice(nullptr);
     // Everything that uses the protocol thread ends before it, and the devices stay until
     // no thread can touch them.

@@ -136,6 +136,13 @@ class TMainShell {
     void SetPageHook(TModuleSlot slot, TPageHook hook);
     // The front page: a controller identified shows its display, else "not connected".
     void SetFrontPanelHook(std::function<void(bool identified)> hook) { FrontPanelHook_ = std::move(hook); }
+    // The configuration page: discovery when it becomes the active page on-line with a
+    // controller that has a configuration tree; its communication stops when it is left,
+    // before the off-line toggle and before a forced discovery.
+    void SetConfigPageHooks(std::function<void()> discover, std::function<void()> stop) {
+        ConfigDiscover_ = std::move(discover);
+        ConfigStop_ = std::move(stop);
+    }
     // The files a page loads and saves by itself when "Auto load"/"Auto save" is set.
     void SetAutoFileHooks(int tag, std::function<void()> load, std::function<void()> save);
 
@@ -165,10 +172,14 @@ class TMainShell {
     void ReconnectUsb();
     void SetDeviceAddresses();
     void DeviceChangedSteps();
+    // Cancels every request of the controller's modules; the next page change starts afresh.
+    void CancelPageRequests();
     void PauseTimer();
     void ResumeTimer();
     void UpdateStatusPanel();
     void AutoSave(int tag);
+    // The configuration page's communication, when it is the active page.
+    void StopConfigCommunication();
     void AutoLoad(int tag);
     bool AskResultsUpload();
     void Shutdown();
@@ -223,9 +234,14 @@ class TMainShell {
     std::atomic<bool> PauseRequested_{false};
     std::atomic<bool> ScanInProgress_{false};
     std::atomic<bool> DisplayResourcesPending_{false};
+    std::atomic<bool> ScannedSinceConfigDiscovery_{false};
     std::atomic<int> ActiveTag_{0};  // the handlers on the worker look at it
     int LastDisplayId_ = -1;
     int PreviousTag_ = -1;
+    // The page whose modules run, and for which controller: a page change that keeps both
+    // (a rediscovery, a relayout) keeps what the user asked for meanwhile.
+    int SwitchedTag_ = -1;
+    uint16_t SwitchedId_ = 0;
     bool InPageChange_ = false;
     bool ResultsAsked_ = false;  // "Don't show me again." ticked
     bool ResultsAnswer_ = false;
@@ -242,6 +258,9 @@ class TMainShell {
 
     std::array<TPageHook, ModuleSlotCount> PageHooks_;
     std::function<void(bool)> FrontPanelHook_;
+    std::function<void()> ConfigDiscover_;
+    std::function<void()> ConfigStop_;
+
     std::map<int, std::pair<std::function<void()>, std::function<void()>>> AutoFiles_;
 };
 

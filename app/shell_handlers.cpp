@@ -202,9 +202,12 @@ void TMainShell::OnInterpreter(TOxModule& module, uint8_t function) {
                                                    : nullptr;
         if (what) {
             // A refused command is not repeated every cycle behind a dialog each time.
-            (function == ofWrite     ? interpreter.WriteRegisterRequest
-             : function == ofCommand ? interpreter.CommandRequest
-                                     : interpreter.SelectRequest) = false;
+            if (function == ofWrite)
+                interpreter.WriteRegisterRequest = false;
+            else if (function == ofCommand)
+                interpreter.EndCommand();
+            else
+                interpreter.EndSelect();
             std::string text = std::string(CommandCancelledText) + "\n" + what;
             if (function == ofSelect && module.Status() == TOxModuleStatus::Busy)
                 text += std::string("\n") + DeviceBusyText;
@@ -263,9 +266,9 @@ void TMainShell::OnInterpreter(TOxModule& module, uint8_t function) {
             }
             break;
         case ofWrite: interpreter.WriteRegisterRequest = false; break;
-        case ofCommand: interpreter.CommandRequest = false; break;
+        case ofCommand: interpreter.EndCommand(); break;
         case ofSelect:
-            interpreter.SelectRequest = false;
+            interpreter.EndSelect();
             if (tag == ptControl) interpreter.InfoRequest = true;
             break;
         case ofQuerySelect:

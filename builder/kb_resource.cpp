@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "builder/kb_resource.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <mutex>
 
@@ -20,6 +21,15 @@ std::string CompiledName(const std::string& fileName) {
 }
 
 }  // namespace
+
+std::string CompiledTooLargeMessage(uint32_t compiledSize, uint32_t limitKb) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "Compiled resource is to large!,current size is %.3f KByte, while a maximum of %u KByte is "
+                  "allowed.\rPlease read the online help about how to keep your resources small!",
+                  static_cast<double>(compiledSize) / 1024.0, limitKb);
+    return text;
+}
 
 TKBResource::TKBResource(std::string fileName, uint32_t bankBase, TNoLoad)
     : TKDResource(std::move(fileName), bankBase, TNoLoad{}), CompiledFileName_(CompiledName(FileName())) {}

@@ -16,6 +16,11 @@ using TBitmapFileChooser = std::function<std::string(const std::string& startDir
 // Loads a picture file; none when the file holds no picture.
 using TPictureFileLoader = std::function<std::optional<TTrueColourPicture>(const std::string& fileName)>;
 
+// What a compile that did not fit tells the user: the size reached (bytes, shown in
+// KByte with three decimals) and the model's limit in KByte, with the line break of the
+// message box ("\r") before the advice.
+std::string CompiledTooLargeMessage(uint32_t compiledSize, uint32_t limitKb);
+
 // The builder's resource: adds the compiled file and the ways bitmaps come in.
 class TKBResource : public TKDResource {
   public:

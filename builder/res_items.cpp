@@ -267,8 +267,12 @@ void TKDResBmpPlaceHolder::Resolve() {
 }
 
 void TKDResBmpPlaceHolder::Forget(const TKDResItem* item) {
+    if (item != Bitmap_ && item != Palette_) return;
     if (item == Bitmap_) Bitmap_ = nullptr;
     if (item == Palette_) Palette_ = nullptr;
+    // The picture was drawn from the item that left: it must not outlive it.
+    Picture_.reset();
+    PictureTried_ = false;
 }
 
 // --- palettes
@@ -348,17 +352,19 @@ void TKDResScreen::EmitStructure(uint8_t opcode) {
     constexpr uint8_t While = 48, EndDo = 49, If = 50, ElseIf = 51, EndIf = 52;
     if (opcode < While || opcode > EndIf)
         throw EKDResException("Opcode " + std::to_string(opcode) + " is no control structure");
+    const bool opens = opcode == While || opcode == If;
+    // An END DO closes a WHILE only, an ELSEIF or ENDIF an IF or ELSEIF only: a loop and a
+    // condition that cross would jump into each other. Checked before anything is
+    // appended, so that a refused instruction leaves no half of it in the code.
+    const TStructureKind closes = opcode == EndDo ? TStructureKind::Loop : TStructureKind::Condition;
+    if (!opens && (Structures_.empty() || Structures_.back().Kind != closes))
+        throw EKDResException("found error in IF THEN construction");
     Emit(opcode, 0, 0);
     const size_t p = Data.size() - 2;
-    if (opcode == While || opcode == If) {
+    if (opens) {
         Structures_.push_back({opcode == While ? TStructureKind::Loop : TStructureKind::Condition, p});
         return;
     }
-    // An END DO closes a WHILE only, an ELSEIF or ENDIF an IF or ELSEIF only: a loop and a
-    // condition that cross would jump into each other.
-    const TStructureKind closes = opcode == EndDo ? TStructureKind::Loop : TStructureKind::Condition;
-    if (Structures_.empty() || Structures_.back().Kind != closes)
-        throw EKDResException("found error in IF THEN construction");
     const size_t q = Structures_.back().Position;
     Structures_.pop_back();
     const auto distance = static_cast<uint16_t>(p - q);

@@ -97,7 +97,9 @@ TResourceInfo Walk(const std::vector<uint8_t>& file, std::vector<std::string>* b
     if (entries[0].size() > static_cast<size_t>(KDResMaxFonts))
         report(std::to_string(entries[0].size()) + " fonts, at most " + std::to_string(KDResMaxFonts));
 
-    // Items, in section order, each abutting the one before.
+    // Items, in section order, each abutting the one before. A placeholder names a bitmap
+    // by its place in the directory: bitmapAt maps that place to its item (-1: none read).
+    std::vector<int> bitmapAt;
     uint32_t next = expected;
     for (size_t s = 0; s < 5; ++s) {
         for (size_t i = 0; i < entries[s].size(); ++i) {
@@ -115,6 +117,7 @@ TResourceInfo Walk(const std::vector<uint8_t>& file, std::vector<std::string>* b
             it.Value = item.U16LE();
             if (!item.Ok()) {
                 report(name + " at offset " + std::to_string(offset) + " lies beyond the end of the file");
+                if (s == 1) bitmapAt.push_back(-1);
                 continue;
             }
             const uint8_t wantId = static_cast<uint8_t>(KDResIdFont + s);
@@ -174,6 +177,7 @@ TResourceInfo Walk(const std::vector<uint8_t>& file, std::vector<std::string>* b
             if (it.IsPlaceHolder && it.Value != 8)
                 report(name + ": a placeholder of length " + std::to_string(it.Value));
             next = offset + static_cast<uint32_t>(length);
+            if (s == 1) bitmapAt.push_back(static_cast<int>(info.Items.size()));
             info.Items.push_back(it);
         }
     }
@@ -181,18 +185,22 @@ TResourceInfo Walk(const std::vector<uint8_t>& file, std::vector<std::string>* b
         report("the items end at offset " + std::to_string(next) + ", the body at " +
                std::to_string(body.size()));
 
-    // Placeholders name a 2- or 4-bit bitmap and a palette of this file.
-    std::vector<const TResourceItemInfo*> bitmaps, palettes;
-    for (const auto& it : info.Items) {
-        if (it.Section == "bitmaps") bitmaps.push_back(&it);
+    // Placeholders name a 2- or 4-bit bitmap and a palette of this file. Palettes are
+    // counted as the reader keeps them: the entries it skips take no place.
+    std::vector<const TResourceItemInfo*> palettes;
+    for (const auto& it : info.Items)
         if (it.Section == "palettes") palettes.push_back(&it);
-    }
     for (const auto& it : info.Items) {
         if (!it.IsPlaceHolder) continue;
         const std::string name = "bitmaps item " + std::to_string(it.Index);
         const size_t b = it.Bitmap & 0x0FFF, p = it.Palette & 0x0FFF;
-        if (it.Bitmap == KDResNoItem || b >= bitmaps.size() || bitmaps[b]->IsPlaceHolder ||
-            (bitmaps[b]->Param != 2 && bitmaps[b]->Param != 4))
+        const TResourceItemInfo* bitmap = nullptr;
+        if (it.Bitmap != KDResNoItem && b < bitmapAt.size() && bitmapAt[b] >= 0)
+            bitmap = &info.Items[static_cast<size_t>(bitmapAt[b])];
+        if (it.Bitmap != KDResNoItem && b < bitmapAt.size() && bitmapAt[b] < 0)
+            report(name + ": placeholder names bitmaps item " + std::to_string(b) +
+                   ", which lies beyond the end of the file");
+        else if (!bitmap || bitmap->IsPlaceHolder || (bitmap->Param != 2 && bitmap->Param != 4))
             report(name + ": placeholder names no 2- or 4-bit bitmap (" + Hex8(it.Bitmap).substr(4) + ")");
         if (it.Palette == KDResNoItem || p >= palettes.size())
             report(name + ": placeholder names no palette (" + Hex8(it.Palette).substr(4) + ")");

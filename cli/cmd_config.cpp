@@ -13,6 +13,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/config_exchange.h"
+#include "config/config_import.h"
 #include "config/config_text.h"
 #include "device/json_text.h"
 #include "device/main_thread_invoker.h"
@@ -468,28 +469,19 @@ void AddImport(CLI::App& config, CliContext& ctx) {
         ConfigSession s(ctx, "import");
         if (!s.Prepare(*o)) return;
         // Every property that announces a change during the import is a change line.
-        std::vector<TConfigNodeProperty*> changed;
-        std::map<TConfigNodeProperty*, std::string> lines;
-        ChangeRecorder recorder;
-        recorder.OnChange = [&](TConfigNodeProperty& p) {
-            auto* value = dynamic_cast<TConfigNodePropertyValue*>(&p);
-            if (!value) return;
-            if (!lines.count(&p)) changed.push_back(&p);
-            lines[&p] = p.FullName() + " " + value->PreviousText() + " --> " + value->DisplayText();
-        };
-        for (TIterator it = s.Tree.AllProperties(); !it.Empty();) recorder.Watch(*it.Next());
-        std::vector<std::string> missing, errors;
+        TConfigImport import;
         try {
-            s.Tree.ImportCsv(o->File, missing, &errors);
+            import.Run(s.Tree, o->File);
         } catch (const EConfigFileError& e) {
-            recorder.Forget(s.Tree);
             return (void)s.Fail(e.what());
         }
-        recorder.Forget(s.Tree);
-        for (TConfigNodeProperty* p : changed) Print(lines[p]);
-        for (const std::string& name : missing) Print("missing: " + name);
-        for (const std::string& error : errors) Print("error: " + error);
-        if (changed.empty() && missing.empty() && errors.empty()) Print("File contains no differences");
+        for (const TConfigChangeLine& line : import.Changes) Print(line.Text);
+        for (const std::string& name : import.Missing) Print("missing: " + name);
+        for (const std::string& error : import.Errors) Print("error: " + error);
+        if (import.NoDifferences()) Print(TConfigImport::NoDifferencesText);
+        const std::vector<TConfigNodeProperty*> changed = import.ChangedProperties();
+        const auto& missing = import.Missing;
+        const auto& errors = import.Errors;
         const bool applied = missing.empty() && errors.empty();
         if (!o->DryRun && !changed.empty() && !WriteAndReport(s, changed, true, false)) return;
         if (!applied)

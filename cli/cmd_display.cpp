@@ -5,21 +5,33 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
+#include "builder/command_tables.h"
 #include "builder/crc_calc.h"
+#include "builder/kb_resource.h"
 #include "builder/kd_resource.h"
+#include "builder/resource_check.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/flash_run.h"
 #include "cli/module_report.h"
 #include "cli/png_file.h"
+#include "device/basic_commands.h"
 #include "device/modules/kest_display_module.h"
 #include "device/modules/kest_image_module.h"
 #include "device/sbc_device.h"
+#include "firmware/update_manager.h"
 #include "link/atomic_file.h"
+#include "link/base_protocol.h"
 #include "link/byte_reader.h"
+#include "link/link_factory.h"
 
 namespace ryvorn::cli {
 
@@ -119,6 +131,141 @@ void AddResourceRead(CLI::App& resource, CliContext& ctx) {
         }
         std::printf("bank %d: %zu bytes, checksum %s\n", *bank, bytes.size(),
                     Hex8(info.ImageChecksum).c_str());
+    });
+}
+
+// The compiled file a resource file gives: the file itself when it carries a compiled
+// header (the check has made sure its length and checksum are right), else its body behind
+// a new one. Empty text when it is good, else the first rule it breaks.
+std::string CompiledOf(const std::vector<uint8_t>& file, std::vector<uint8_t>& compiled) {
+    const std::vector<std::string> broken = CheckResource(file);
+    if (!broken.empty()) return broken.front();
+    compiled = TKDResource::HasCompiledHeader(file) ? file : TKDResource::CompiledFile(file);
+    return {};
+}
+
+// A private file holding the bytes the flash programmer writes, removed when it goes.
+class FlashFile {
+  public:
+    explicit FlashFile(const std::vector<uint8_t>& bytes) {
+        std::string name = (std::filesystem::temp_directory_path() / "ryvorn-resource-XXXXXX").string();
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) throw std::runtime_error("cannot create a temporary file for the flash programmer");
+        ::close(fd);
+        Name_ = name;
+        WriteFileAtomically(Name_, std::string(bytes.begin(), bytes.end()));
+    }
+    ~FlashFile() {
+        std::error_code ignored;
+        std::filesystem::remove(Name_, ignored);
+    }
+    FlashFile(const FlashFile&) = delete;
+    FlashFile& operator=(const FlashFile&) = delete;
+    const std::string& Name() const { return Name_; }
+
+  private:
+    std::string Name_;
+};
+
+// Checks the controller before anything is erased: its id code read, its model one that
+// shows screens and has a resource offset, the compiled file within the model's limit.
+// Empty text when the bank may be written, the model's row in row.
+std::string CheckTarget(TBaseProtocol& protocol, int32_t address, size_t compiledSize, TKDHardware& row) {
+    protocol.SetAddress(address);
+    uint16_t id = 0;
+    if (!OxId(protocol, id))
+        return "Unknown device on address " + FlashAddressText(address) + ", please re-connect";
+    const std::string refusal = KDResourceWriteRefusal(id);
+    if (!refusal.empty()) return refusal;
+    row = KDHardwareByIdentity(id);
+    if (row.ResourceOffset == 0) return std::string("the ") + row.ModelName + " has no resource offset";
+    if (compiledSize >= size_t{row.SizeLimitKb} * 1024)
+        return MessageLines(CompiledTooLargeMessage(static_cast<uint32_t>(compiledSize), row.SizeLimitKb));
+    return {};
+}
+
+void AddResourceWrite(CLI::App& resource, CliContext& ctx) {
+    auto bank = std::make_shared<int>(1);
+    auto file = std::make_shared<std::string>();
+    auto* write = resource.add_subcommand("write", "Write the project resource (bank 1) into the controller");
+    write->add_option("BANK", *bank, "The bank: 1, the project resource (the others are the controller's)")
+        ->required()
+        ->check(CLI::Range(0, 3));
+    write->add_option("FILE", *file, "A resource body or compiled file")->required();
+    write->footer(
+        "The compiled file (its 16-byte header with length and body checksum, then the body; a body\n"
+        "gets its header here) is flashed through the boot loader at the resource offset of the\n"
+        "controller's model: 0x100E0000 on the KEST I (1558), 0x10280000 on the KEST 3600, KEST II\n"
+        "and KEST 4Channel (1559-1561). Other controllers, and a file that breaks the resource\n"
+        "layout or reaches the model's size limit, are refused before anything is erased. Then the\n"
+        "controller is started into its application and bank 1 must report the file's size and\n"
+        "checksum. Status changes go to stderr, as the firmware update shows them.");
+    write->callback([&ctx, bank, file] {
+        const std::string command = "display resource write";
+        if (*bank != 1)
+            return ctx.Fail(command + ": bank " + Num(*bank) +
+                                " is not written: only bank 1, the project resource, is the user's",
+                            2);
+        std::vector<uint8_t> bytes;
+        try {
+            const std::string text = ReadWholeFile(*file);
+            bytes.assign(text.begin(), text.end());
+        } catch (const std::exception& e) {
+            return ctx.Fail(command + ": " + e.what());
+        }
+        std::vector<uint8_t> compiled;
+        const std::string bad = CompiledOf(bytes, compiled);
+        if (!bad.empty()) return ctx.Fail(command + ": " + *file + ": " + bad);
+        const uint32_t checksum = TCrcCalc::Of(std::span(compiled).subspan(TKDResource::CompiledHeaderSize));
+
+        TLink* link = ctx.Link();
+        if (!link) return;
+        TOxSbcDevice device(link->Address(), link->Prot());
+        TOxKestImageModule& images = device.KestImage();
+        if (!RequireKest(ctx, command, images, "display resource images")) return;
+        if (!link->Prot()->Pause(true, std::chrono::seconds(10)))
+            return ctx.Fail(command + ": the protocol thread did not pause");
+        TKDHardware row{};
+        const std::string refusal =
+            CheckTarget(*link->Prot()->Protocol(), link->Address(), compiled.size(), row);
+        if (!refusal.empty()) return ctx.Fail(command + ": " + refusal);
+
+        std::unique_ptr<FlashFile> flashed;
+        try {
+            flashed = std::make_unique<FlashFile>(compiled);
+        } catch (const std::exception& e) {
+            return ctx.Fail(command + ": " + e.what());
+        }
+        // As the builder's transmit runs the update: ARM7, no checksum of the programmer's
+        // own (the header holds the resource's), the application started afterwards. The
+        // programmer checks the id code again once its boot loader is about to start.
+        const TFlashImage image{flashed->Name(), prArm7, 0, true, false, 0, row.ResourceOffset};
+        const uint32_t offset = row.ResourceOffset;
+        std::vector<FlashRunOutcome> outcomes;
+        if (!RunFlashProgrammer(
+                ctx, command, *link, {image}, {link->Address()},
+                [offset](uint16_t id) {
+                    return KDResourceWriteRefusal(id).empty() &&
+                           KDHardwareByIdentity(id).ResourceOffset == offset;
+                },
+                outcomes))
+            return;
+        link->Prot()->Pause(false);
+        if (outcomes.empty() || !outcomes.front().Failure.empty())
+            return ctx.Fail(command + ": bank 1 not written (" +
+                            (outcomes.empty() ? std::string("not reached") : outcomes.front().Failure) + ")");
+
+        images.SelectImage(1);
+        if (!RunOperation(ctx, command, images, &TOxKestImageModule::ReadImageInformation)) return;
+        const TKestImageInfo info = images.Snapshot();
+        if (info.ImageSize != compiled.size())
+            return ctx.Fail(command + ": bank 1 reports " + Num(info.ImageSize) +
+                            " bytes after the write, the file " + Num(compiled.size()));
+        if (info.ImageChecksum != checksum)
+            return ctx.Fail(command + ": bank 1 reports checksum " + Hex8(info.ImageChecksum) +
+                            " after the write, the file " + Hex8(checksum));
+        std::printf("bank 1: %zu bytes at 0x%08X (%s), checksum %s\n", compiled.size(), offset, row.ModelName,
+                    Hex8(checksum).c_str());
     });
 }
 
@@ -261,6 +408,7 @@ void AddDisplayCommands(CLI::App& app, CliContext& ctx) {
     resource->require_subcommand(1);
     AddDisplayResourceFileCommands(*resource, ctx);
     AddResourceRead(*resource, ctx);
+    AddResourceWrite(*resource, ctx);
     AddScreen(*display, ctx);
     AddDisplayOperations(*display, ctx);
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "builder/crc_calc.h"
@@ -38,6 +39,34 @@ bool ReadFile(CliContext& ctx, const std::string& what, const std::string& name,
         ctx.Fail(what + ": " + e.what());
         return false;
     }
+}
+
+// The bank a resource file's references belong to: the one its placeholders name (their
+// references carry it in the top two bits), as saving derives every reference from the
+// bank again. Empty when bank holds it; else why the bank cannot be taken.
+std::string TakeBank(const std::vector<uint8_t>& file, bool given, int& bank) {
+    std::optional<int> named;
+    try {
+        for (const TResourceItemInfo& item : InspectResource(file).Items) {
+            if (!item.IsPlaceHolder) continue;
+            for (const uint16_t reference : {item.Bitmap, item.Palette}) {
+                if (reference >= 0xFFFE) continue;  // none, or an item that could not be placed
+                const int b = reference >> 14;
+                if (named && *named != b)
+                    return "its placeholders name both bank " + std::to_string(*named) + " and bank " +
+                           std::to_string(b);
+                named = b;
+            }
+        }
+    } catch (const std::exception&) {
+        return {};  // the load reports what is wrong with the file
+    }
+    if (!named) return {};
+    if (given && bank != *named)
+        return "--bank " + std::to_string(bank) + " differs from bank " + std::to_string(*named) +
+               " that its placeholders name";
+    bank = *named;
+    return {};
 }
 
 std::vector<uint8_t> BodyOf(const std::vector<uint8_t>& file) {
@@ -130,13 +159,16 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
 
     auto in = std::make_shared<std::string>();
     auto out = std::make_shared<std::string>();
-    auto limit = std::make_shared<unsigned>(256);
+    auto limit = std::make_shared<unsigned>(0);
     auto* compile =
         resource.add_subcommand("compile", "Write the compiled (downloadable) form of a resource");
     compile->add_option("FILE", *in, "A resource body or compiled file")->required();
     compile->add_option("OUT", *out, "The compiled file to write")->required();
-    compile->add_option("--limit", *limit, "Size limit in KB (the model's: 128 KEST I, else 256)")
-        ->default_val(256)
+    // The limit is the target model's: there is no controller here to take it from.
+    compile
+        ->add_option("--limit", *limit,
+                     "Size limit in KB of the target model: 128 for the KEST I (1558), 256 for the others")
+        ->required()
         ->check(CLI::Range(1, 16384));
     compile->footer(
         "A resource whose body and 16-byte header reach the limit is refused and nothing is written.");
@@ -146,16 +178,10 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
         const std::vector<std::string> broken = CheckResource(bytes);
         if (!broken.empty()) return ctx.Fail("display resource compile: " + *in + ": " + broken.front());
         const std::vector<uint8_t> body = BodyOf(bytes);
-        const double kb = static_cast<double>(body.size() + TKDResource::CompiledHeaderSize) / 1024.0;
-        if (body.size() + TKDResource::CompiledHeaderSize >= size_t{*limit} * 1024) {
-            char text[200];
-            std::snprintf(
-                text, sizeof text,
-                "Compiled resource is to large!,current size is %.3f KByte, while a maximum of %u KByte is "
-                "allowed.",
-                kb, *limit);
-            return ctx.Fail(std::string("display resource compile: ") + text);
-        }
+        const size_t size = body.size() + TKDResource::CompiledHeaderSize;
+        if (size >= size_t{*limit} * 1024)
+            return ctx.Fail("display resource compile: " +
+                            MessageLines(CompiledTooLargeMessage(static_cast<uint32_t>(size), *limit)));
         const std::vector<uint8_t> compiled = TKDResource::CompiledFile(body);
         try {
             WriteFileAtomically(*out, std::string(compiled.begin(), compiled.end()));
@@ -173,20 +199,30 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
     add->add_option("FILE", *target, "The resource body to add to (created when missing)")->required();
     add->add_option("IMAGE.png", *image, "The picture; its top-left pixel's colour is transparent")
         ->required();
-    add->add_option("--bank", *bank, "The bank the resource is (0-3) for the printed reference")
-        ->default_val(1)
-        ->check(CLI::Range(0, 3));
+    auto* bankOption =
+        add->add_option("--bank", *bank,
+                        "The bank of the resource (0-3), for the references it holds and prints; default: "
+                        "the bank its placeholders name, else 1")
+            ->check(CLI::Range(0, 3));
     add->footer(
-        "The same picture added again gives the bitmap already there. A compiled file is saved as its body.");
-    add->callback([&ctx, target, image, bank] {
+        "The same picture added again gives the bitmap already there. A compiled file is saved as its body.\n"
+        "A --bank other than the one the file's placeholders name is refused: saving would move them.");
+    add->callback([&ctx, target, image, bank, bankOption] {
         std::string error;
         const std::optional<TTrueColourPicture> picture = ReadPng(*image, error);
         if (!picture) return ctx.Fail("display resource add-picture: " + error);
-        auto res = TKBResource::Empty(*target, static_cast<uint32_t>(*bank) << 14);
         std::vector<uint8_t> bytes;
         std::error_code exists;
-        if (std::filesystem::exists(*target, exists)) {
-            if (!ReadFile(ctx, "display resource add-picture", *target, bytes)) return;
+        const bool existing = std::filesystem::exists(*target, exists);
+        if (existing && !ReadFile(ctx, "display resource add-picture", *target, bytes)) return;
+        int bankNumber = *bank;
+        if (existing) {
+            const std::string refusal = TakeBank(bytes, bankOption->count() > 0, bankNumber);
+            if (!refusal.empty())
+                return ctx.Fail("display resource add-picture: " + *target + ": " + refusal);
+        }
+        auto res = TKBResource::Empty(*target, static_cast<uint32_t>(bankNumber) << 14);
+        if (existing) {
             try {
                 TKestDisplayResFileStream stream(BodyOf(bytes));
                 res->ReadAllSections(stream);
@@ -205,7 +241,7 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
         SetResourceMessageHandler([&](const std::string& m) { saveError = m; });
         const bool saved = res->Save();
         SetResourceMessageHandler(nullptr);
-        if (!saved) return ctx.Fail("display resource add-picture: " + saveError);
+        if (!saved) return ctx.Fail("display resource add-picture: " + MessageLines(saveError));
         const bool holder = item->Kind() == TKDResItemKind::PlaceHolder;
         const unsigned depth =
             holder ? static_cast<TKDResBmpPlaceHolder*>(item)->Bitmap()->BitsPerPixel : item->BitsPerPixel;

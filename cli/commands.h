@@ -38,7 +38,13 @@ void AddConfigCommands(CLI::App& app, CliContext& ctx);
 // The graphic display: resource files, and the controller's display and banks.
 void AddDisplayCommands(CLI::App& app, CliContext& ctx);
 void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx);
+// The sampling scope; the group's subcommands work on trace files.
+CLI::App* AddScopeCommand(CLI::App& app, CliContext& ctx);
 // The transfers of whole programs and recipes, under the "program" and "recipe" groups.
 void AddProgramTransferCommands(CLI::App& program, CLI::App& recipe, CliContext& ctx);
+// The "scope" group, made on first use, so that its parts register in any order.
+CLI::App& ScopeCommand(CLI::App& app);
+// The spectrum and filters of trace files, under "scope".
+void AddScopeDspCommands(CLI::App& app, CliContext& ctx);
 
 }  // namespace ryvorn::cli

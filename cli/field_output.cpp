@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/field_output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "device/json_text.h"
@@ -30,6 +31,11 @@ void PrintFields(const std::vector<OutputField>& fields, bool json) {
         for (const OutputField& f : fields) out += f.Label + ": " + f.Text + "\n";
     }
     std::fputs(out.c_str(), stdout);
+}
+
+std::string MessageLines(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
 }
 
 }  // namespace ryvorn::cli

@@ -26,5 +26,7 @@ void PrintFields(const std::vector<OutputField>& fields, bool json);
 std::string JsonObject(const std::vector<OutputField>& fields);
 // JSON values as one JSON array.
 std::string JsonArray(const std::vector<std::string>& values);
+// A message box's text for the terminal: its line breaks ("\r") become line breaks.
+std::string MessageLines(std::string text);
 
 }  // namespace ryvorn::cli

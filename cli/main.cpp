@@ -161,6 +161,8 @@ int main(int argc, char** argv) {
     AddFirmwareCommands(app, ctx);
     AddConfigCommands(app, ctx);
     AddDisplayCommands(app, ctx);
+    AddScopeCommand(app, ctx);
+    AddScopeDspCommands(app, ctx);
 
     // The update window's parameter lines "-C" and "-R" read as options to the parser: after
     // "firmware run" everything is a parameter line.

@@ -27,6 +27,25 @@ TConfigNode* CommonAncestor(TConfigNode* a, TConfigNode* b) {
 }
 }  // namespace
 
+TApplyFollowUp ApplyFollowUp(const std::vector<TConfigNodeProperty*>& written, TConfigNode& root) {
+    TApplyFollowUp followUp;
+    for (TConfigNodeProperty* property : written) {
+        // Tested on its own: a rediscovery is never given up for a re-read, as the
+        // controller's tree may have changed its shape.
+        if (property->Has(cfgattr::Rediscover)) followUp.Rediscover = true;
+        TConfigNode* reread = nullptr;
+        if (property->Has(cfgattr::RereadAll)) {
+            reread = &root;
+        } else if (property->Has(cfgattr::RereadNode)) {
+            reread = property->Node();
+        }
+        // Several nodes to re-read: their common ancestor covers them all.
+        if (reread)
+            followUp.RereadNode = followUp.RereadNode ? CommonAncestor(followUp.RereadNode, reread) : reread;
+    }
+    return followUp;
+}
+
 TConfigExchange::TConfigExchange(TConfigTree& tree, TConfigOperations& operations,
                                  TMainThreadInvoker& invoker, TConfigViewHooks& view)
     : Tree_(tree), View_(view), Invoker_(invoker), Communicator_(tree, operations, invoker) {
@@ -89,6 +108,17 @@ bool TConfigExchange::Discover() {
     return true;
 }
 
+bool TConfigExchange::ReplaceTree(const std::function<void(TConfigTree&)>& load) {
+    if (!Park()) return false;
+    Communicator_.Stop();
+    Settled_ = true;
+    ClearTree();
+    FromXml = false;
+    load(Tree_);
+    FromXml = true;
+    return true;
+}
+
 void TConfigExchange::StopCommunication() {
     Communicator_.Pause();
     Communicator_.Stop();
@@ -116,28 +146,12 @@ bool TConfigExchange::Read(const std::vector<TConfigNodeProperty*>& properties) 
 
 bool TConfigExchange::Apply(const std::vector<TConfigNodeProperty*>& changed) {
     if (!ParkForPass()) return false;
-    Rediscover_ = false;
-    RereadNode_ = nullptr;
+    const TApplyFollowUp followUp = ApplyFollowUp(changed, Tree_.Root());
+    Rediscover_ = followUp.Rediscover;
+    RereadNode_ = followUp.Rediscover ? nullptr : followUp.RereadNode;
     Communicator_.WorkList.Clear();
     // Inserted at the front from the last one back, so the writes go in property order.
-    for (auto it = changed.rbegin(); it != changed.rend(); ++it) {
-        TConfigNodeProperty* property = *it;
-        Communicator_.WorkList.InsertFirst(property);
-        // A rediscovery is never given up for a re-read: the controller's tree may have
-        // changed its shape.
-        if (property->Has(cfgattr::Rediscover)) {
-            Rediscover_ = true;
-            continue;
-        }
-        TConfigNode* reread = nullptr;
-        if (property->Has(cfgattr::RereadNode)) {
-            reread = property->Node();
-        } else if (property->Has(cfgattr::RereadAll)) {
-            reread = &Tree_.Root();
-        }
-        // Several nodes to re-read: their common ancestor covers them all.
-        if (reread) RereadNode_ = RereadNode_ ? CommonAncestor(RereadNode_, reread) : reread;
-    }
+    for (auto it = changed.rbegin(); it != changed.rend(); ++it) Communicator_.WorkList.InsertFirst(*it);
     Communicator_.BuildLiveList();
     Settled_ = false;
     Communicator_.StartWrite();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,15 @@ class TConfigViewHooks {
     virtual void Settled() {}
 };
 
+// What follows a write of the given properties: a rediscovery when any of them asks for
+// one (whatever else they ask), else a re-read of the node that holds every node to be
+// re-read (the root for a re-read of everything), else nothing (live polling).
+struct TApplyFollowUp {
+    bool Rediscover = false;
+    TConfigNode* RereadNode = nullptr;
+};
+TApplyFollowUp ApplyFollowUp(const std::vector<TConfigNodeProperty*>& written, TConfigNode& root);
+
 // The sequencing of the configuration exchange on the main thread: discovery, then one
 // read of everything, then live polling; a write, then the re-read or rediscovery its
 // properties ask for. The page and the command line drive it alike.
@@ -60,6 +70,10 @@ class TConfigExchange {
     // Pause, clear the view and the tree, discover. False (nothing changed) when the
     // thread did not park.
     bool Discover();
+    // A tree from a description file: once the thread has parked (false, nothing changed,
+    // when it did not), the view and the tree are cleared and load fills the tree; the
+    // tree then counts as one from a file. What load throws is thrown on, the tree empty.
+    bool ReplaceTree(const std::function<void(TConfigTree&)>& load);
     // The page is left or the link goes: pause and Idle.
     void StopCommunication();
     // The tree came from a description file (a discovery asks first).
@@ -85,9 +99,13 @@ class TConfigExchange {
     // The text of the last write failure ("Write failed on property [...]...").
     const std::string& WriteError() const { return WriteError_; }
 
-  private:
-    // Pauses the thread and waits until it has parked, at most ParkLimit.
+    // Pauses the thread and waits until it has parked, at most ParkLimit; false when it did
+    // not park (the tree must then be left alone). Resume goes on.
     bool Park();
+    // Increased whenever the tree is cleared: property pointers taken before are gone.
+    uint64_t TreeGeneration() const { return TreeGeneration_; }
+
+  private:
     // Park for a pass over properties the caller holds: false while a pass runs, or when
     // the tree was cleared while parking.
     bool ParkForPass();
@@ -104,7 +122,6 @@ class TConfigExchange {
     TConfigNode* RereadNode_ = nullptr;
     bool PanelVisible_ = false;
     bool Settled_ = true;
-    // Increased whenever the tree is cleared: property pointers taken before are gone.
     uint64_t TreeGeneration_ = 0;
     const TConfigNodeProperty* ReadPassFailure_ = nullptr;
     std::string PreviousNode_;

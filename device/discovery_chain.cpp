@@ -13,6 +13,7 @@
 #include "device/modules/printer_module.h"
 #include "device/modules/result_module.h"
 #include "device/modules/rtc_module.h"
+#include "device/modules/scope_module.h"
 #include "device/modules/user_interface_module.h"
 #include "device/modules/weigher_module.h"
 #include "device/sbc_device.h"
@@ -120,6 +121,14 @@ bool AskPrinter(TOxSbcDevice& device, TModuleAvailability& table) {
     return answered;
 }
 
+// Only "U" says the controller has the scope; any other reply keeps the chain going.
+bool AskScope(TOxSbcDevice& device, TModuleAvailability& table) {
+    auto& scope = ModuleOf<TOxSbcScopeModule>(device, TModuleSlot::Scope);
+    const bool answered = scope.Availability();
+    table[avScope] = scope.Available();
+    return answered;
+}
+
 // Only "U" says the controller has the configuration tree; any other reply keeps the
 // chain going.
 bool AskConfig(TOxSbcDevice& device, TModuleAvailability& table) {
@@ -143,7 +152,7 @@ constexpr TDiscoveryStep Chain[] = {
     {"Extended Registers Info", TModuleSlot::ExtRegister, AskExtRegisters},
     {"Result Info", TModuleSlot::Result, AskResults},
     {"Clock read", TModuleSlot::RealTimeClock, AskClock},
-    {"Scope availability", TModuleSlot::Scope, nullptr},
+    {"Scope availability", TModuleSlot::Scope, AskScope},
     {"Printer Info", TModuleSlot::Printer, AskPrinter},
     {"Config availability", TModuleSlot::Config, AskConfig},
 };

@@ -11,6 +11,7 @@
 #include "device/modules/printer_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
+#include "device/modules/scope_module.h"
 #include "device/request_flag.h"
 #include "device/transfer_job.h"
 
@@ -35,6 +36,7 @@ std::unique_ptr<TOxSbcModule> CreateControllerModule(TModuleSlot slot, int32_t a
         case TModuleSlot::Interpreter: return std::make_unique<TOxSbcInterpreterModule>(address, protocol);
         case TModuleSlot::Program: return std::make_unique<TOxSbcProgramModule>(address, protocol);
         case TModuleSlot::Recipe: return std::make_unique<TOxSbcRecipeModule>(address, protocol);
+        case TModuleSlot::Scope: return std::make_unique<TOxSbcScopeModule>(address, protocol);
         case TModuleSlot::Config: return std::make_unique<TOxSbcConfigModule>(address, protocol);
         case TModuleSlot::DisplayResource: return std::make_unique<TOxKestDisplayModule>(address, protocol);
         case TModuleSlot::DisplayImage: return std::make_unique<TOxKestImageModule>(address, protocol);

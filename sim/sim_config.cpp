@@ -80,6 +80,8 @@ void SimConfig::BuildDefaultTree(TConfigTree& tree) {
     AddList(root, "Mode", rw, {"Off", "Fill", "Empty", "Auto"}, 1);
     AddValue(root, "Save", rw | cfgattr::Command | Action, 0, 0, 1, {}, "0");
     AddValue(root, "Service code", 0, 0, 0, 0, {}, "4711");
+    AddValue(root, "Server", rw, ip, 0, 0, {}, "10.1.2.1");
+    AddValue(root, "Ratio", Readable, floating | 3, 0, 0, {}, "0.125");
     TConfigNode& network = root.Nodes().Add();
     network.Name = "Network";
     AddValue(network, "Address", rw, ip, 0, 0, {}, "192.168.1.20");
@@ -182,7 +184,8 @@ std::optional<Bytes> SimConfig::Read(std::span<const uint8_t> r) {
         return std::nullopt;
     }
     // Live numbers move a little on every read, as a real weight or counter does.
-    if (property->Has(cfgattr::Live) && (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
+    if (!HoldLive && property->Has(cfgattr::Live) &&
+        (property->Kind() == ckNumber || property->Kind() == ckFloating)) {
         int32_t next = property->Value() + 1;
         if (property->Min < property->Max && next > property->Max) next = property->Min;
         property->SetValue(next);
@@ -263,10 +266,14 @@ std::optional<std::string> SimConfig::Command(const Words& w) {
     if (w.empty() || w[0] != "config") return std::nullopt;
     const auto find = [&](size_t i) { return i < w.size() ? Tree.FindProperty(w[i]) : nullptr; };
     const auto usage = std::string(
-        "error: config on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
+        "error: config on|off | hold on|off | set NAME TEXT | get NAME | status NAME N | refuse NAME "
         "MESSAGE | drop read|write NAME N | restructure NAME");
     if (w.size() == 2 && (w[1] == "on" || w[1] == "off")) {
         Available = w[1] == "on";
+        return "ok";
+    }
+    if (w.size() == 3 && w[1] == "hold" && (w[2] == "on" || w[2] == "off")) {
+        HoldLive = w[2] == "on";
         return "ok";
     }
     if (w.size() < 3) return usage;

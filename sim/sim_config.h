@@ -19,7 +19,8 @@ class SimConfig : public SimModule {
 
     bool Accepts(std::span<const uint8_t> r) const override { return !r.empty() && r[0] == 180; }
     std::optional<Bytes> Handle(std::span<const uint8_t> r) override;
-    // config on|off | config set NAME TEXT | config get NAME | config status NAME N |
+    // config on|off | config hold on|off (live values stop moving, or move again) |
+    // config set NAME TEXT | config get NAME | config status NAME N |
     // config refuse NAME MESSAGE | config drop read|write NAME N | config restructure NAME
     // (a write of NAME adds the node "Extra" to the root, or takes it away again).
     std::optional<std::string> Command(const Words& w) override;
@@ -29,6 +30,7 @@ class SimConfig : public SimModule {
     static void BuildDefaultTree(TConfigTree& tree);
 
     bool Available = true;
+    bool HoldLive = false;
     TConfigTree Tree;
 
   private:

@@ -18,6 +18,7 @@
 #include "sim/sim_program.h"
 #include "sim/sim_recipe.h"
 #include "sim/sim_results.h"
+#include "sim/sim_scope.h"
 #include "sim/sim_system_interface.h"
 #include "sim/sim_user_interface.h"
 #include "sim/sim_weigher.h"
@@ -36,7 +37,7 @@ struct SimController::Unit {
 SimController::SimController(SimIdentity identity) {
     Units_.push_back(std::make_unique<Unit>(identity));
     Identification_ = Add("identification", std::make_unique<SimIdentification>(Units_.front()->Identity));
-    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>());
+    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>(&Units_.front()->Identity));
     Units_.front()->Flash = FlashLoader_;
     Ethernet_ = Add("ethernet", std::make_unique<SimEthernet>());
     Encryption_ = Add("encryption", std::make_unique<SimEncryption>());
@@ -56,7 +57,8 @@ SimController::SimController(SimIdentity identity) {
     Printer_ = Add("printer", std::make_unique<SimPrinter>(TransferFaults_));
     Config_ = Add("config", std::make_unique<SimConfig>());
     Display_ = Add("display", std::make_unique<SimDisplay>());
-    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>());
+    DisplayImages_ = Add("images", std::make_unique<SimDisplayImages>(*FlashLoader_));
+    Scope_ = Add("scope", std::make_unique<SimScope>(*ExtRegisters_, *Indicators_, *Io_));
     // Programs and recipes stored under one passphrase are lost when it changes.
     Encryption_->OnPassphraseSet = [this] {
         Program_->Programs.ClearAll();
@@ -74,7 +76,7 @@ void SimController::SetUnitCount(size_t count) {
     std::lock_guard lock(Mutex_);
     while (Units_.size() < count) {
         auto unit = std::make_unique<Unit>(Units_.front()->Identity);
-        unit->OwnFlash = std::make_unique<SimFlashLoader>();
+        unit->OwnFlash = std::make_unique<SimFlashLoader>(&unit->Identity);
         unit->Flash = unit->OwnFlash.get();
         Units_.push_back(std::move(unit));
     }

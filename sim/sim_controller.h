@@ -32,6 +32,7 @@ class SimPrinter;
 class SimProgram;
 class SimRecipe;
 class SimResults;
+class SimScope;
 class SimSystemInterface;
 class SimUserInterface;
 class SimWeigher;
@@ -92,6 +93,7 @@ class SimController {
     SimConfig& Config() { return *Config_; }
     SimDisplay& Display() { return *Display_; }
     SimDisplayImages& DisplayImages() { return *DisplayImages_; }
+    SimScope& Scope() { return *Scope_; }
     SimTransferFaults& TransferFaults() { return TransferFaults_; }
     uint64_t RequestsHandled() const { return Requests_; }
     // The requests each interface answered, "identification=5 flash=0 ... unknown=0".
@@ -141,6 +143,7 @@ class SimController {
     SimConfig* Config_ = nullptr;
     SimDisplay* Display_ = nullptr;
     SimDisplayImages* DisplayImages_ = nullptr;
+    SimScope* Scope_ = nullptr;
     std::atomic<uint64_t> Requests_{0};
 };
 

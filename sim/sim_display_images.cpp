@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "link/atomic_file.h"
+#include "sim/sim_flash_loader.h"
 
 namespace ryvorn::sim {
 
@@ -14,10 +15,10 @@ constexpr uint8_t Ack = 'U';
 constexpr size_t HeaderSize = 16;
 
 // The checksum of a compiled file's body, as the display computes it.
-uint32_t BodyChecksum(const Bytes& image) {
+uint32_t BodyChecksum(std::span<const uint8_t> image) {
     uint32_t sum = 0xAA551234;
     if (image.size() > HeaderSize) {
-        TByteReader reader(std::span<const uint8_t>(image).subspan(HeaderSize));
+        TByteReader reader(image.subspan(HeaderSize));
         while (reader.Remaining() >= 4) sum += reader.U32LE();
     }
     return sum ^ 0xF0F0F0F0;
@@ -71,16 +72,37 @@ std::string Hex8(uint32_t v) {
 
 }  // namespace
 
-SimDisplayImages::SimDisplayImages() {
+SimDisplayImages::SimDisplayImages(SimFlashLoader& flash) : Flash_(flash) {
     Images[0] = CompiledResource(true);
-    Images[1] = CompiledResource(false);
+    Store(1, 0, CompiledResource(false));
+}
+
+std::span<const uint8_t> SimDisplayImages::Image(size_t image) const {
+    return image == 1 ? Flash_.ResourceImage() : std::span<const uint8_t>(Images[image]);
 }
 
 uint32_t SimDisplayImages::ReportedSize(size_t image) const {
-    return SizeZero[image] ? 0 : static_cast<uint32_t>(Images[image].size());
+    return SizeZero[image] ? 0 : static_cast<uint32_t>(Image(image).size());
 }
 
-uint32_t SimDisplayImages::ReportedChecksum(size_t image) const { return BodyChecksum(Images[image]); }
+uint32_t SimDisplayImages::ReportedChecksum(size_t image) const { return BodyChecksum(Image(image)); }
+
+bool SimDisplayImages::Store(size_t image, size_t at, std::span<const uint8_t> bytes) {
+    SizeZero[image] = false;
+    if (image == 1) return Flash_.StoreResource(at, bytes);
+    Bytes& kept = Images[image];
+    if (at == 0) kept.clear();
+    if (kept.size() < at + bytes.size()) kept.resize(at + bytes.size(), 0);
+    std::copy(bytes.begin(), bytes.end(), kept.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+void SimDisplayImages::Clear(size_t image) {
+    if (image == 1)
+        Flash_.EraseResource();
+    else
+        Images[image].clear();
+}
 
 std::optional<Bytes> SimDisplayImages::ReadBlock(std::span<const uint8_t> r, bool secondForm) {
     const size_t prefix = secondForm ? 4 : 2;
@@ -89,7 +111,7 @@ std::optional<Bytes> SimDisplayImages::ReadBlock(std::span<const uint8_t> r, boo
         if (r[2] != 0 || r[3] >= ImageCount) return std::nullopt;
         Selected = r[3];
     }
-    const Bytes& image = Images[Selected];
+    const std::span<const uint8_t> image = Image(Selected);
     const size_t size = ReportedSize(Selected) == 0 ? 0 : image.size();
     Bytes out = Echo(r, prefix);
     TByteWriter w(out);
@@ -106,7 +128,7 @@ std::optional<Bytes> SimDisplayImages::ReadBlock(std::span<const uint8_t> r, boo
     const size_t n = at >= size ? 0 : std::min(BlockSize, size - at);
     w.U16BE(static_cast<uint16_t>(EchoOther ? block + 1 : block));
     w.U16BE(static_cast<uint16_t>(n));
-    w.Bytes(std::span<const uint8_t>(image).subspan(std::min(at, image.size()), n));
+    w.Bytes(image.subspan(std::min(at, image.size()), n));
     return out;
 }
 
@@ -140,12 +162,7 @@ std::optional<Bytes> SimDisplayImages::Handle(std::span<const uint8_t> r) {
                 --DropBlocks;
                 return std::nullopt;
             }
-            Bytes& image = Images[Selected];
-            const size_t at = size_t{block} * BlockSize;
-            if (block == 0) image.clear();
-            if (image.size() < at + length) image.resize(at + length, 0);
-            std::copy(r.begin() + 6, r.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
-            SizeZero[Selected] = false;
+            if (!Store(Selected, size_t{block} * BlockSize, r.subspan(6))) return Bytes{'N'};
             return Bytes{Ack};
         }
         default: return std::nullopt;
@@ -165,19 +182,21 @@ std::optional<std::string> SimDisplayImages::Command(const Words& w) {
     try {
         if (w.size() == 4 && w[1] == "load" && imageArg) {
             const std::string text = ReadWholeFile(w[3]);
-            Images[i].assign(text.begin(), text.end());
-            SizeZero[i] = false;
+            if (!Store(i, 0, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())))
+                return "error: image " + std::to_string(i) + " holds at most " +
+                       std::to_string(Flash_.ResourceSize()) + " bytes";
             return "ok";
         }
         if (w.size() == 4 && w[1] == "save" && imageArg) {
-            WriteFileAtomically(w[3], std::string(Images[i].begin(), Images[i].end()));
+            const std::span<const uint8_t> image = Image(i);
+            WriteFileAtomically(w[3], std::string(image.begin(), image.end()));
             return "ok";
         }
     } catch (const std::exception& e) {
         return std::string("error: ") + e.what();
     }
     if (w.size() == 3 && w[1] == "clear" && imageArg) {
-        Images[i].clear();
+        Clear(i);
         return "ok";
     }
     if (w.size() == 3 && w[1] == "get" && imageArg)
@@ -196,10 +215,11 @@ std::optional<std::string> SimDisplayImages::Command(const Words& w) {
         return "ok";
     }
     if (w.size() == 3 && w[1] == "length-above" && imageArg) {
-        Bytes& image = Images[i];
+        Bytes image(Image(i).begin(), Image(i).end());
         if (image.size() < 4) image.resize(4, 0);
         const uint32_t length = 0x40001;
         for (int b = 0; b < 4; ++b) image[static_cast<size_t>(b)] = static_cast<uint8_t>(length >> (8 * b));
+        Store(i, 0, image);
         return "ok";
     }
     return "error: usage: image on|off | load N FILE | save N FILE | clear N | get N | drop-block N | "

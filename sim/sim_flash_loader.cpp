@@ -26,7 +26,45 @@ uint32_t WordLE(const std::vector<uint8_t>& b, uint64_t at) {
 
 }  // namespace
 
+SimFlashLoader::SimFlashLoader(const SimIdentity* identity)
+    : ResourceFlash(MaxResourceSize, 0xFF), ResourceErased(MaxResourceSize, false), Identity_(identity) {
+    Resize();
+}
+
 uint64_t SimFlashLoader::FlashEnd() const { return uint64_t{Start} + Flash.size(); }
+
+uint32_t SimFlashLoader::ResourceStart() const {
+    return Identity_ && Identity_->IdCode == 1558 ? 0x100E0000 : 0x10280000;
+}
+
+uint32_t SimFlashLoader::ResourceSize() const {
+    return Identity_ && Identity_->IdCode == 1558 ? 0x20000 : MaxResourceSize;
+}
+
+std::span<const uint8_t> SimFlashLoader::ResourceImage() const {
+    const uint32_t length = WordLE(ResourceFlash, 0);
+    if (length == 0xFFFFFFFF) return {};
+    const uint32_t size = length >= 16 && length <= ResourceSize() ? length : ResourceSize();
+    return std::span<const uint8_t>(ResourceFlash).first(size);
+}
+
+bool SimFlashLoader::StoreResource(size_t at, std::span<const uint8_t> bytes) {
+    if (at + bytes.size() > ResourceSize()) return false;
+    if (at == 0) EraseResource();
+    std::copy(bytes.begin(), bytes.end(), ResourceFlash.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+void SimFlashLoader::EraseResource() { std::fill(ResourceFlash.begin(), ResourceFlash.end(), 0xFF); }
+
+std::optional<SimFlashLoader::Place> SimFlashLoader::Locate(uint64_t address, uint64_t length) {
+    if (address >= Start && address + length <= FlashEnd())
+        return Place{&Flash, &Erased, address - Start, false};
+    const uint64_t resource = ResourceStart();
+    if (address >= resource && address + length <= resource + ResourceSize())
+        return Place{&ResourceFlash, &ResourceErased, address - resource, true};
+    return std::nullopt;
+}
 
 void SimFlashLoader::Resize() {
     uint64_t size = 0;
@@ -89,12 +127,17 @@ std::optional<Bytes> SimFlashLoader::BootLoader(std::span<const uint8_t> r) {
             if (InfoFailCountdown > 1) --InfoFailCountdown;
             Bytes out = Echo(r, 2);
             TByteWriter w(out);
-            w.U32BE(Start);
+            // An address in the resource region gets that region's layout.
+            const bool resource = address >= ResourceStart() && address - ResourceStart() < ResourceSize();
+            const std::vector<uint32_t> sectors =
+                resource ? std::vector<uint32_t>(ResourceSize() / ResourceSectorSize, ResourceSectorSize)
+                         : Sectors;
+            w.U32BE(resource ? ResourceStart() : Start);
             w.U16BE(Value1);
             w.U16BE(Value2);
-            w.U32BE(static_cast<uint32_t>(Flash.size()));
-            w.U16BE(static_cast<uint16_t>(Sectors.size()));
-            for (uint32_t s : Sectors) w.U32BE(s);
+            w.U32BE(resource ? ResourceSize() : static_cast<uint32_t>(Flash.size()));
+            w.U16BE(static_cast<uint16_t>(sectors.size()));
+            for (uint32_t s : sectors) w.U32BE(s);
             return out;
         }
         default: return Bytes{No};
@@ -103,14 +146,20 @@ std::optional<Bytes> SimFlashLoader::BootLoader(std::span<const uint8_t> r) {
 
 std::optional<Bytes> SimFlashLoader::Erase(uint32_t address) {
     Log.push_back("erase:" + Hex(address));
-    uint64_t start = Start;
-    for (uint32_t size : Sectors) {
+    const auto place = Locate(address, 1);
+    if (!place) return Bytes{No};
+    const uint64_t first = address - place->Index;
+    const std::vector<uint32_t> sectors =
+        place->InResource ? std::vector<uint32_t>(ResourceSize() / ResourceSectorSize, ResourceSectorSize)
+                          : Sectors;
+    uint64_t start = first;
+    for (uint32_t size : sectors) {
         if (address >= start && address < start + size) {
             if (EraseFailsAt && *EraseFailsAt >= start && *EraseFailsAt < start + size) return Bytes{No};
             ++Erases;
-            for (uint64_t a = start - Start; a < start - Start + size; ++a) {
-                Flash[a] = 0xFF;
-                Erased[a] = true;
+            for (uint64_t a = start - first; a < start - first + size; ++a) {
+                (*place->Bytes)[a] = 0xFF;
+                (*place->Erased)[a] = true;
             }
             return Bytes{Yes};
         }
@@ -126,14 +175,17 @@ std::optional<Bytes> SimFlashLoader::Write(uint32_t address, std::span<const uin
         return std::nullopt;
     }
     if (BadWriteCountdown > 0 && --BadWriteCountdown == 0) return Bytes{No};
-    if (address < Start || address + uint64_t{data.size()} > FlashEnd()) return Bytes{No};
+    const auto place = Locate(address, data.size());
+    if (!place) return Bytes{No};
     ++Writes;
-    const uint64_t from = address - Start;
+    const uint64_t from = place->Index;
     for (size_t i = 0; i < data.size(); ++i) {
-        if (!Erased[from + i]) ++UnerasedWrites;
-        Flash[from + i] = data[i];
-        Erased[from + i] = false;
+        if (!(*place->Erased)[from + i]) ++UnerasedWrites;
+        (*place->Bytes)[from + i] = data[i];
+        (*place->Erased)[from + i] = false;
     }
+    // The application image the boot loader checks lies in the program flash only.
+    if (place->InResource) return Bytes{Yes};
     WrittenFrom_ = WrittenFrom_ ? std::min<uint64_t>(*WrittenFrom_, from) : from;
     WrittenTo_ = std::max<uint64_t>(WrittenTo_, from + data.size());
     return Bytes{Yes};
@@ -184,11 +236,12 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         return text;
     }
     if (w.size() == 4 && w[1] == "dump" && ParseNumber(w[2], a) && ParseNumber(w[3], b)) {
-        if (a < Start || b < 0 || uint64_t(a) + uint64_t(b) > FlashEnd()) return "error: outside the flash";
+        const auto place = a < 0 || b < 0 ? std::nullopt : Locate(uint64_t(a), uint64_t(b));
+        if (!place) return "error: outside the flash";
         static const char* digits = "0123456789ABCDEF";
         std::string text = "boot dump ";
         for (int64_t i = 0; i < b; ++i) {
-            const uint8_t v = Flash[static_cast<size_t>(a - Start + i)];
+            const uint8_t v = (*place->Bytes)[static_cast<size_t>(place->Index) + static_cast<size_t>(i)];
             text += digits[v >> 4];
             text += digits[v & 15];
         }

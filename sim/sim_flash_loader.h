@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/sim_identity.h"
 #include "sim/sim_module_base.h"
 
 namespace ryvorn::sim {
@@ -21,13 +22,23 @@ namespace ryvorn::sim {
 //   wants it checked, before it starts the application ("U") or stays ("X").
 // The flash starts out holding 0x00 (an older firmware), so that a write to a byte no
 // erase reached shows in the dump and in the count of unerased writes.
+//
+// The display's project resource (its image 1) lies in a flash region of its own at the
+// resource offset of the model: 0x100E0000, 128 KiB, on the KEST I (id code 1558), and
+// 0x10280000, 256 KiB, on every other model; in sectors of 64 KiB. The boot loader erases
+// and writes it as it does the program flash and reports its layout to a flash info
+// request for an address inside it. It starts out erased (0xFF); the display images put
+// their first project resource there.
 class SimFlashLoader : public SimModule {
   public:
     static constexpr uint8_t Interface = 94;
+    static constexpr uint32_t ResourceSectorSize = 0x10000;
+    static constexpr uint32_t MaxResourceSize = 0x40000;
     enum class Mode { Application, BootLoader };
     enum class Check { None, H8, Arm7, Cortex };
 
-    SimFlashLoader() { Resize(); }
+    // The identity decides where the resource region lies; without one it is a KEST 3600's.
+    explicit SimFlashLoader(const SimIdentity* identity = nullptr);
 
     bool Accepts(std::span<const uint8_t> r) const override {
         return r.size() >= 2 && r[0] == Interface && r[1] != 8;
@@ -56,13 +67,37 @@ class SimFlashLoader : public SimModule {
 
     std::vector<uint8_t> Flash;
     std::vector<bool> Erased;
+    // The resource region from its start (MaxResourceSize bytes; a 128 KiB model uses the
+    // first half).
+    std::vector<uint8_t> ResourceFlash;
+    std::vector<bool> ResourceErased;
     std::vector<std::string> Log;  // "boot", "support", "info:4000", "erase:40C7", "write:4000/200", "target"
     unsigned Erases = 0;
     unsigned Writes = 0;
     unsigned UnerasedWrites = 0;
     unsigned TargetStarts = 0;
 
+    uint32_t ResourceStart() const;
+    uint32_t ResourceSize() const;
+    // The compiled file the resource region holds, cut to the length in its first word;
+    // empty when the region is erased there. A length that does not fit the region (a
+    // broken write) gives the whole region: the display cannot tell where it ends.
+    std::span<const uint8_t> ResourceImage() const;
+    // The display's own writes into the region (its image writes): block 0 starts a new
+    // image, the region erased first. False when the bytes do not fit the region.
+    bool StoreResource(size_t at, std::span<const uint8_t> bytes);
+    void EraseResource();
+
   private:
+    // The bytes at address .. address + length of either region, or none when they do not
+    // lie wholly inside one.
+    struct Place {
+        std::vector<uint8_t>* Bytes;
+        std::vector<bool>* Erased;
+        uint64_t Index;  // of address within Bytes
+        bool InResource;
+    };
+    std::optional<Place> Locate(uint64_t address, uint64_t length);
     std::optional<Bytes> BootLoader(std::span<const uint8_t> r);
     std::optional<Bytes> Erase(uint32_t address);
     std::optional<Bytes> Write(uint32_t address, std::span<const uint8_t> data);
@@ -70,6 +105,7 @@ class SimFlashLoader : public SimModule {
     void Resize();
     uint64_t FlashEnd() const;
 
+    const SimIdentity* Identity_;
     bool Silent_ = false;
     unsigned ComingUp_ = 0;                // requests left unanswered while the application comes up
     std::optional<uint64_t> WrittenFrom_;  // the image written since the boot loader started

@@ -61,6 +61,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     void WatchUsbAdapters();
 
     TMainShell& Shell() { return *Shell_; }
+    TQtMainThreadInvoker& Invoker() { return Invoker_; }
+    TDirectories& Directories() { return Directories_; }
     QTabWidget* Pages() const { return Pages_; }
     QPlainTextEdit* Memo() const { return Memo_; }
     TDeviceStatusPanel* StatusPanel() const { return StatusPanel_; }

@@ -3,10 +3,13 @@
 
 #include <QSplitter>
 
+#include "app/directories.h"
 #include "app/main_shell.h"
 #include "app/page_table.h"
 #include "app/ui/main_window.h"
+#include "config/ui/config_page.h"
 #include "device/module_status.h"
+#include "device/ui/qt_main_thread_invoker.h"
 #include "views/ui/control_page.h"
 #include "views/ui/io_page.h"
 #include "views/ui/registers_page.h"
@@ -47,8 +50,14 @@ TMonitoringPages AddMonitoringPages(TfrmMainExt& window) {
     window.AddPage(ptClock, Caption(ptClock), pages.Clock, pages.Clock);
     window.AddPage(ptIo, Caption(ptIo), pages.Io, pages.Io);
     window.AddPage(ptResults, Caption(ptResults), pages.Results, pages.Results);
+    // The configuration view comes last.
+    pages.Config = new TfraConfig(window.Invoker());
+    pages.Config->SetExportDirectory(window.Directories().ExportDirectory());
+    window.AddPage(ptConfig, Caption(ptConfig), pages.Config, pages.Config);
 
     TMainShell& shell = window.Shell();
+    TfraConfig* config = pages.Config;
+    shell.SetConfigPageHooks([config] { config->DoDiscover(); }, [config] { config->StopCommunication(); });
     pages.Registers->SetQueriedTask([&shell] { return shell.QueriedTask(); });
     const auto to = [](TViewFrame* page) {
         return [page](uint8_t function, bool ok) { page->Update(function, ok); };

@@ -11,6 +11,7 @@ class TfraIndicators;
 class TfraExtRegisters;
 class TfraResults;
 class TFraRtc;
+class TfraConfig;
 
 // The monitoring pages of the main window, owned by its page control.
 struct TMonitoringPages {
@@ -21,11 +22,13 @@ struct TMonitoringPages {
     TFraRtc* Clock = nullptr;
     TfraIo* Io = nullptr;
     TfraResults* Results = nullptr;
+    TfraConfig* Config = nullptr;
 };
 
 // Adds the I/O, "Process" (registers), "Control" (tasks), "Indicators && Registers",
-// "Results" and "Clock" pages to the window, registers their views in the mediator's order
-// and lets the module updates of the live device reach them. Before the window starts.
+// "Results", "Clock" and "Config" pages to the window, registers their views in the
+// mediator's order and lets the module updates of the live device reach them. Before the
+// window starts.
 TMonitoringPages AddMonitoringPages(TfrmMainExt& window);
 
 }  // namespace ryvorn

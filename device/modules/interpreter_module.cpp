@@ -216,14 +216,17 @@ bool TOxSbcInterpreterModule::WriteRegister() {
 }
 
 bool TOxSbcInterpreterModule::Select() {
+    TSelectWrite select;
+    {
+        const std::lock_guard lock(RequestMutex_);
+        select = SelectWrite_;
+        SelectSent_ = SelectGiven_;
+    }
     return Perform({ofSelect, ReplyAcknowledge()}, [&](TOXcFunc& r) {
         r.SetCommand(ifc::Functions, fnSelect);
-        ReadArea([&](const TSbcProgramData& d) {
-            const TTaskState& task = d.Tasks[d.SelectedTask];
-            r.AddByte(d.SelectedTask);
-            r.AddByte(task.ProgramSelection);
-            r.AddByte(task.RecipeSelection);
-        });
+        r.AddByte(select.Task);
+        r.AddByte(select.Program);
+        r.AddByte(select.Recipe);
     });
 }
 
@@ -248,6 +251,10 @@ bool TOxSbcInterpreterModule::QuerySelect() {
 }
 
 bool TOxSbcInterpreterModule::Command() {
+    {
+        const std::lock_guard lock(RequestMutex_);
+        CommandSent_ = CommandGiven_;
+    }
     uint16_t mask = 0;
     ReadArea([&](const TSbcProgramData& d) { mask = d.CommandMask; });
     const auto selected = static_cast<uint16_t>(std::popcount(mask));
@@ -322,15 +329,33 @@ void TOxSbcInterpreterModule::SetSelections(uint8_t task, uint8_t programSelecti
         d.Tasks[task].ProgramSelection = programSelection;
         d.Tasks[task].RecipeSelection = recipeSelection;
     });
+    const std::lock_guard lock(RequestMutex_);
+    SelectWrite_ = {task, programSelection, recipeSelection};
+    ++SelectGiven_;
 }
 
 void TOxSbcInterpreterModule::SetCommandMask(uint16_t mask) {
     WriteArea([&](TSbcProgramData& d) { d.CommandMask = mask; });
+    const std::lock_guard lock(RequestMutex_);
+    ++CommandGiven_;
 }
 
 void TOxSbcInterpreterModule::SetCommandWord(uint8_t task, uint16_t word) {
     if (task >= TSbcProgramData::MaxTasks) return;
     WriteArea([&](TSbcProgramData& d) { d.Tasks[task].CommandWord = word; });
+    const std::lock_guard lock(RequestMutex_);
+    ++CommandGiven_;
+}
+
+void TOxSbcInterpreterModule::EndSelect() { EndRequest(SelectRequest, SelectGiven_, SelectSent_); }
+
+void TOxSbcInterpreterModule::EndCommand() { EndRequest(CommandRequest, CommandGiven_, CommandSent_); }
+
+void TOxSbcInterpreterModule::EndRequest(TRequestFlag& flag, const uint64_t& given, const uint64_t& sent) {
+    // Under the lock the parameters are given under: a newer request either shows here as a
+    // newer count, or raises its flag after this lowered it.
+    const std::lock_guard lock(RequestMutex_);
+    if (sent == given) flag = false;
 }
 
 void TOxSbcInterpreterModule::SetInformationIndex(uint8_t index) {

@@ -38,7 +38,8 @@ class TOxSbcInterpreterModule : public TOxSbcModule {
     bool QueryTask();
     // 120 72 task register value → "U".
     bool WriteRegister();
-    // 120 73 task program-selection recipe-selection → "U".
+    // 120 73 task program-selection recipe-selection → "U": the selection last given to
+    // SetSelections, whatever task the readings address meanwhile.
     bool Select();
     // 120 74 task → exactly 5 bytes: skipped byte, program and recipe selection.
     bool QuerySelect();
@@ -53,10 +54,17 @@ class TOxSbcInterpreterModule : public TOxSbcModule {
     // Tasks beyond the table (16) cannot be addressed and are ignored.
     void SetSelectedTask(uint8_t task);
     void SetRegisterWrite(uint8_t task, uint8_t reg, int32_t value);
+    // Also the selection the next Select sends.
     void SetSelections(uint8_t task, uint8_t programSelection, uint8_t recipeSelection);
     void SetCommandMask(uint16_t mask);
     void SetCommandWord(uint8_t task, uint16_t word);
     void SetInformationIndex(uint8_t index);
+
+    // Lower SelectRequest or CommandRequest after its reply, unless a newer selection or
+    // command was given since the operation read its parameters: that one still goes out.
+    // Whoever gives parameters sets them first and raises the flag after.
+    void EndSelect();
+    void EndCommand();
 
     // What the views show, copied under the area's lock.
     TTaskTable Tasks() const;
@@ -90,7 +98,22 @@ class TOxSbcInterpreterModule : public TOxSbcModule {
         return Area_->Write(writer);
     }
 
+    // Ends a flagged request unless its parameters changed after `sent` was taken.
+    void EndRequest(TRequestFlag& flag, const uint64_t& given, const uint64_t& sent);
+
     TGuardedArea<TSbcProgramData>* Area_ = nullptr;
+
+    // The selection to send is a record of its own: reading the selections back moves the
+    // selected task and rewrites the table while a selection from a view waits.
+    struct TSelectWrite {
+        uint8_t Task = 0;
+        uint8_t Program = 0;
+        uint8_t Recipe = 0;
+    };
+    mutable std::mutex RequestMutex_;
+    TSelectWrite SelectWrite_;
+    uint64_t SelectGiven_ = 0, SelectSent_ = 0;
+    uint64_t CommandGiven_ = 0, CommandSent_ = 0;
 };
 
 }  // namespace ryvorn

@@ -16,6 +16,8 @@ enum : uint8_t { codeReadFirst = 28, codeWrite = 29, codeInformation = 30, codeR
 
 constexpr uint16_t Echo = 2;
 constexpr uint16_t AllBlocks = 0xFFFF;
+// A block write takes "U" alone: any other reply, a busy "S" too, ends it as a data error.
+constexpr TReplyRule WriteReply{TReplyRule::Form::Acknowledge, 1, 0, false};
 
 }  // namespace
 
@@ -123,7 +125,9 @@ bool TOxKestImageModule::ReadBlocks(bool secondForm) {
     if (secondForm) std::snprintf(text, sizeof text, "Download remote display resource file %d", image + 1);
 
     for (uint16_t i = 0; i < count; ++i) {
-        if (Cancelled()) break;
+        // Only the first form can be cancelled: the second form is the resource
+        // synchroniser's, which ends a run on a failed read, never on a cancel.
+        if (!secondForm && Cancelled()) break;
         std::vector<uint8_t> block;
         for (int attempt = 0; attempt < ReadAttempts; ++attempt) {
             answered = Transfer(
@@ -154,7 +158,8 @@ bool TOxKestImageModule::ReadBlocks(bool secondForm) {
     }
     if (count == 0 && Status() == TOxModuleStatus::Ok) RaiseProgress(100, text);
     // A cancel belongs to the operation it was asked for: one that came too late to stop
-    // this read must not end the next one before its first block.
+    // this read, or that a second-form read does not take, must not end the next
+    // operation before its first block.
     CancelRequest = false;
     RaiseUpdate(code);
     return answered;
@@ -173,7 +178,7 @@ bool TOxKestImageModule::WriteImage() {
         const auto& block = blocks[i];
         for (int attempt = 0; attempt < WriteAttempts; ++attempt) {
             answered = Transfer(
-                {codeWrite, ReplyAcknowledge(), WriteTimeout},
+                {codeWrite, WriteReply, WriteTimeout},
                 [&](TOXcFunc& r) {
                     r.SetCommand(ifc::DisplayImage, fnWrite);
                     r.AddWord(static_cast<int32_t>(i));

@@ -62,7 +62,8 @@ class TOxKestImageModule : public TOxKestModule {
     TRequestFlag WriteRequest{false};
     TRequestFlag ReadInformationRequest{false};
     TRequestFlag ReadRequest{false};
-    // Ends a running read or write (a write after the current block) with status 5.
+    // Ends a running first-form read, or a write after its current block, with status 5.
+    // The second-form read does not take it.
     TRequestFlag CancelRequest{false};
 
   private:

@@ -13,6 +13,7 @@
 #include "app/main_config.h"
 #include "app/page_table.h"
 #include "device/main_thread_invoker.h"
+#include "device/modules/interpreter_module.h"
 #include "device/modules/result_module.h"
 #include "device/sbc_data_view.h"
 #include "device/sbc_device.h"
@@ -23,6 +24,7 @@
 #include "sim/sim_controller.h"
 #include "sim/sim_ext_registers.h"
 #include "sim/sim_faults.h"
+#include "sim/sim_interpreter.h"
 #include "sim/sim_udp.h"
 #include "tests/app/fake_host.h"
 
@@ -119,8 +121,8 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     EXPECT_TRUE(host.Visible[ptFront]);
     EXPECT_TRUE(host.Visible[ptIo]);
     EXPECT_TRUE(host.Visible[ptLabels]);
-    EXPECT_FALSE(host.Visible[ptSbcScope]);
-    EXPECT_FALSE(host.Visible[ptScope]);  // the hidden page stays hidden
+    EXPECT_TRUE(host.Visible[ptSbcScope]);  // the simulator answers the scope availability "U"
+    EXPECT_FALSE(host.Visible[ptScope]);    // the hidden page stays hidden
 
     // The System Interface probe fills the system line.
     ASSERT_TRUE(WaitFor([&] { return host.StatusTexts[3].rfind("Alive: ", 0) == 0; })) << host.StatusTexts[3];
@@ -134,7 +136,7 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     EXPECT_EQ(host.Active, ptIo);
     shell->PageChanged();
     ASSERT_TRUE(WaitFor([&] { return ioUpdates >= 3; }));
-    EXPECT_FALSE(shell->PageAction("Scope"));  // not offered by this controller
+    EXPECT_TRUE(shell->PageAction("Scope"));  // the simulator has a scope
     EXPECT_FALSE(shell->PageAction("Communication"));
 }
 
@@ -158,6 +160,32 @@ TEST_F(ShellFixture, ARefusedRegisterWriteIsDroppedAndTheNextOneGoesOut) {
         std::lock_guard lock(controller.Mutex());
         return controller.ExtRegisters().Values[4] == 4321;
     })) << host.Memo.back();
+}
+
+TEST_F(ShellFixture, TheSamePageShownAgainKeepsACommandGivenMeanwhile) {
+    StartOnline();
+    ASSERT_TRUE(shell->PageAction("Control"));
+    shell->PageChanged();
+    TOxSbcInterpreterModule& interpreter = shell->LiveDevice().Interpreter();
+    const auto running = [&] {
+        std::lock_guard lock(controller.Mutex());
+        return (controller.Interpreter().Tasks[1].Status & sim::SimInterpreter::RunningBit) != 0;
+    };
+    ASSERT_FALSE(running());
+    // A rediscovery or a relayout shows the page again while the start waits to go out.
+    interpreter.SetCommandMask(1u << 1);
+    interpreter.SetCommandWord(1, 1);
+    interpreter.CommandRequest = true;
+    shell->PageChanged();
+    EXPECT_TRUE(interpreter.CommandRequest || running());
+    ASSERT_TRUE(WaitFor(running));
+
+    // Another page starts afresh: what the last one asked for is cancelled.
+    interpreter.SetCommandWord(1, 2);
+    interpreter.CommandRequest = true;
+    ASSERT_TRUE(shell->PageAction("I/0"));
+    shell->PageChanged();
+    EXPECT_FALSE(interpreter.CommandRequest);
 }
 
 TEST_F(ShellFixture, OffLineAndOnLineToggleTheActionAndTheStatusPanel) {

@@ -161,6 +161,9 @@ TEST_F(ResourceFiles, TheLimitIsStrict) {
         // The old compiled file never survives a compile.
         EXPECT_EQ(std::filesystem::exists(Path("p.cmp")), size == 1007);
     }
+    EXPECT_EQ(CompiledTooLargeMessage(1024, 1),
+              "Compiled resource is to large!,current size is 1.000 KByte, while a maximum of 1 KByte is "
+              "allowed.\rPlease read the online help about how to keep your resources small!");
 }
 
 TEST_F(ResourceFiles, ProjectBanksAndDisplayBanks) {

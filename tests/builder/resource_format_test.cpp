@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
+#include "builder/resource_check.h"
 #include "tests/builder/resource_bytes.h"
 
 namespace ryvorn {
@@ -110,8 +113,11 @@ TEST(ResourceFormat, ItemsThatLeaveTheirSectionAreNamedNoItem) {
     auto* holder = static_cast<TKDResBmpPlaceHolder*>(res->Bitmaps().At(2));
     TKDResPalette* palette = holder->Palette();
     EXPECT_EQ(palette->Reference(), 0x4000);
+    ASSERT_NE(holder->GetPicture(), nullptr);
     res->Palettes().Remove(palette);
     EXPECT_EQ(holder->Palette(), nullptr);
+    // The picture drawn through the palette goes with it.
+    EXPECT_EQ(holder->GetPicture(), nullptr);
     const auto body = res->SaveToBytes();
     // With no palette the reference is 0xFFFF, not the base minus one.
     const size_t at = body.size() - 7 - 8 - 8;
@@ -162,6 +168,22 @@ TEST(ResourceFormat, ReaderRefusesBrokenFiles) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+// A placeholder names a bitmap by its place in the directory, also when a bitmap before
+// it lies beyond the file: it is named as such, never taken for the bitmap after it.
+TEST(ResourceCheck, PlaceholdersNameBitmapsByTheirDirectoryPlace) {
+    std::vector<uint8_t> body = EveryKindBody;
+    body[40] = 0xFF;  // bitmap 0 at 0x0FFF, beyond the file
+    body[41] = 0x0F;
+    body[0x79 + 6] = 0x00;  // the placeholder names bitmap 0x4000
+    const std::vector<std::string> broken = CheckResource(body);
+    EXPECT_NE(
+        std::find(broken.begin(), broken.end(),
+                  "bitmaps item 2: placeholder names bitmaps item 0, which lies beyond the end of the file"),
+        broken.end())
+        << ::testing::PrintToString(broken);
+    EXPECT_TRUE(CheckResource(EveryKindBody).empty());
 }
 
 TEST(ResourceFormat, PaletteDirectoryEntriesOfZeroAreSkipped) {

@@ -93,11 +93,17 @@ TEST_F(ScreenCode, MismatchedStructuresFail) {
     for (const auto& sequence : sequences) {
         Screen.Data.clear();
         Screen.ClearStructures();
+        size_t before = 0;
         try {
-            for (uint8_t op : sequence) Screen.EmitStructure(op);
+            for (uint8_t op : sequence) {
+                before = Screen.Data.size();
+                Screen.EmitStructure(op);
+            }
             ADD_FAILURE() << "sequence of " << sequence.size() << " passed";
         } catch (const EKDResException& e) {
             EXPECT_STREQ(e.what(), "found error in IF THEN construction");
+            // The refused instruction leaves nothing behind.
+            EXPECT_EQ(Screen.Data.size(), before) << sequence.size();
         }
     }
 }

@@ -398,6 +398,22 @@ TEST_F(KestModules, ImageRequestsAndReplies) {
              d.KestImage().CancelRequest = true;
          },
          200},
+        {"a cancel does not stop the second form",
+         In(&D::KestImage),
+         read,
+         {all, b0, b1},
+         {count2, BlockReply2(1, 0, {0xAA}), BlockReply2(1, 1, {0xBB})},
+         S::Ok,
+         {31},
+         [](D& d) {
+             EXPECT_EQ(d.KestImage().ImageBytes(), Bytes({0xAA, 0xBB}));
+             EXPECT_FALSE(d.KestImage().CancelRequest);
+         },
+         [select1](D& d) {
+             select1(d);
+             d.KestImage().CancelRequest = true;
+         },
+         200},
         {"read, first form",
          In(&D::KestImage),
          Op(&D::KestImage, &TOxKestImageModule::ReadImageFirstForm),
@@ -460,6 +476,16 @@ TEST_F(KestModules, ImageWritesRetryAndCancel) {
          prepare,
          5000},
         {"refused block", In(&D::KestImage), write, {w0}, {N}, S::DataError, {29}, nullptr, prepare, 5000},
+        {"busy block",
+         In(&D::KestImage),
+         write,
+         {w0},
+         {Bytes{'S'}},
+         S::DataError,
+         {29},
+         nullptr,
+         prepare,
+         5000},
         {"cancel after the current block",
          In(&D::KestImage),
          write,

@@ -296,8 +296,32 @@ TEST_F(ProgramModules, InterpreterSelectionsCommandsAndInformation) {
                {{0x78, 0x49, 2, 7, 9}},
                {U},
                S::Ok,
+               [](D& d) {
+                   // The flag is lowered after the reply, unless a newer selection was given
+                   // meanwhile: that one still goes out.
+                   TOxSbcInterpreterModule& interpreter = d.Interpreter();
+                   interpreter.SelectRequest = true;
+                   interpreter.EndSelect();
+                   EXPECT_FALSE(interpreter.SelectRequest);
+                   interpreter.SetSelections(1, 1, 1);
+                   interpreter.SelectRequest = true;
+                   interpreter.EndSelect();
+                   EXPECT_TRUE(interpreter.SelectRequest);
+               },
+               selectTask},
+              {"select while the selections are read back",
+               in,
+               Op(&D::Interpreter, &TOxSbcInterpreterModule::Select),
+               {{0x78, 0x49, 2, 7, 9}},
+               {U},
+               S::Ok,
                nullptr,
-               selectTask}});
+               [&](D& d) {
+                   // A reading moves the selected task and rewrites the table: the selection
+                   // given goes out as it was given.
+                   selectTask(d);
+                   d.Interpreter().SetSelectedTask(3);
+               }}});
     const auto querySelect = Op(&D::Interpreter, &TOxSbcInterpreterModule::QuerySelect);
     RunCases(*this, ofQuerySelect,
              {
@@ -341,6 +365,12 @@ TEST_F(ProgramModules, InterpreterSelectionsCommandsAndInformation) {
                       EXPECT_EQ(tasks[0].ResponseWord, 0x11);
                       EXPECT_EQ(tasks[1].ResponseWord, 0);
                       EXPECT_EQ(tasks[2].ResponseWord, 0x33);
+                      // A command given after this one was read is not lowered with it.
+                      TOxSbcInterpreterModule& interpreter = d.Interpreter();
+                      interpreter.SetCommandWord(3, 1);
+                      interpreter.CommandRequest = true;
+                      interpreter.EndCommand();
+                      EXPECT_TRUE(interpreter.CommandRequest);
                   },
                   commands},
                  {"command short",

@@ -15,6 +15,7 @@
 #include "device/modules/printer_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
+#include "device/modules/scope_module.h"
 #include "device/sbc_data_view.h"
 #include "sim/sim_controller.h"
 #include "tests/device/scripted_protocol.h"
@@ -101,6 +102,7 @@ TEST(Device, ModulesAndTheirOrders) {
         {&device.Printer(), "Printer Interface"},
         {&device.RealTimeClock(), "Real time Clock Interface"},
         {&device.Weigher(), "Weigher Interface"},
+        {&ScopeModule(device), "Scope Interface"},
         {&device.KestDisplay(), "Display Resource Interface"},
         {&device.KestImage(), "Display Image Interface"},
         {&ConfigModule(device), "Config Interface"},
@@ -111,7 +113,7 @@ TEST(Device, ModulesAndTheirOrders) {
         EXPECT_EQ(device.Modules()[i]->Name(), modules[i].second);
     }
     EXPECT_EQ(device.ControllerModule(TModuleSlot::RealTimeClock), &device.RealTimeClock());
-    EXPECT_EQ(device.ControllerModule(TModuleSlot::Scope), nullptr);
+    EXPECT_EQ(device.ControllerModule(TModuleSlot::Scope), &ScopeModule(device));
     EXPECT_EQ(device.ControllerModule(TModuleSlot::Config), &ConfigModule(device));
     device.SetAddress(9);
     for (const TOxModule* m : device.Modules()) EXPECT_EQ(m->Address(), 9);

@@ -528,7 +528,7 @@ Table TrueEntries(const TModuleAvailability& t) {
 const Bytes DisplayPresence{170, 0}, ImagePresence{72, 0};
 const Bytes WeigherPresence{10, 0}, WeigherInfo{10, 4, 0, 5}, IoInfo{120, 20}, IndicatorInfo{120, 40},
     ExtRegInfo{120, 30}, ResultInfo{120, 100}, ClockRead{1, 1}, LabelInfo{120, 50}, PrinterInfo{120, 110},
-    ConfigAvailability{0xB4, 0};
+    ScopeAvailability{50, 0}, ConfigAvailability{0xB4, 0};
 
 TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     int before = 0;
@@ -537,10 +537,10 @@ TEST_F(WorkerFixture, DiscoveryOfAFullController) {
     EXPECT_EQ(link.Protocol->TakeRequests(),
               (std::vector<Bytes>{UiInfo, DisplayPresence, InterpreterInfoRequest, LabelInfo, WeigherPresence,
                                   WeigherInfo, ImagePresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo,
-                                  ClockRead, PrinterInfo, ConfigAvailability}));
-    EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage, avResults, avClock,
-                     avPrinter, avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
+                                  ClockRead, ScopeAvailability, PrinterInfo, ConfigAvailability}));
+    EXPECT_EQ(TrueEntries(table), (Table{avFrontPanel, avInterpreter, avTasks, avWeigher, avDisplayImage,
+                                         avResults, avClock, avScope, avPrinter, avPrinterFirst, avLabels,
+                                         avConfig, avIo, avIndicators, avExtRegisters}));
     EXPECT_EQ(before, 1);
 }
 
@@ -571,9 +571,9 @@ TEST_F(WorkerFixture, DiscoveryOfAControllerWithoutWeigherOrClockDate) {
     EXPECT_EQ(link.Protocol->TakeRequests(),
               (std::vector<Bytes>{UiInfo, DisplayPresence, InterpreterInfoRequest, LabelInfo, WeigherPresence,
                                   ImagePresence, IoInfo, IndicatorInfo, ExtRegInfo, ResultInfo, ClockRead,
-                                  PrinterInfo, ConfigAvailability}));
+                                  ScopeAvailability, PrinterInfo, ConfigAvailability}));
     EXPECT_EQ(TrueEntries(table),
-              (Table{avFrontPanel, avInterpreter, avTasks, avDisplayImage, avResults, avPrinter,
+              (Table{avFrontPanel, avInterpreter, avTasks, avDisplayImage, avResults, avScope, avPrinter,
                      avPrinterFirst, avLabels, avConfig, avIo, avIndicators, avExtRegisters}));
 }
 

@@ -19,8 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A body with a 1-bit bitmap, a placeholder with its 2-bit bitmap and palette, a screen.
-std::string ResourceBody() {
-    auto res = TKBResource::Empty("", 0x4000);
+std::string ResourceBody(uint32_t bankBase = 0x4000) {
+    auto res = TKBResource::Empty("", bankBase);
     TTrueColourPicture mono(9, 2, 0xFFFFFF);
     mono.Set(3, 1, 0);
     res->AddPicture(mono);
@@ -64,10 +64,47 @@ TEST(DisplayResourceCli, InfoCheckAndCompile) {
 
     // 1 KB is too little for body and header: refused, and nothing written.
     fs::remove(out);
-    WriteBytes(file, body + std::string(1024, '\0'));
+    auto large = TKBResource::Empty("", 0x4000);
+    large->Screens().Add()->Data.assign(1100, 0x42);
+    const auto largeBody = large->SaveToBytes();
+    WriteBytes(file, std::string(largeBody.begin(), largeBody.end()));
     r = RunCli({"display", "resource", "compile", file.string(), out.string(), "--limit", "1"});
     EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err,
+                         "while a maximum of 1 KByte is allowed.\nPlease read the online help about how "
+                         "to keep your resources small!\n"))
+        << r.Err;
     EXPECT_FALSE(fs::exists(out));
+    // The limit is the target model's: there is no default to fall back on.
+    r = RunCli({"display", "resource", "compile", file.string(), out.string()});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_FALSE(fs::exists(out));
+}
+
+// The bank of a resource's references is the one its placeholders name: a picture added
+// to a bank 3 file keeps them in bank 3, and a --bank that would move them is refused.
+TEST(DisplayResourceCli, AddPictureKeepsTheBankOfTheFile) {
+    TempFolder dir("cli-display-bank");
+    const fs::path file = dir.Path() / "lib.Res4", png = dir.Path() / "pic.png";
+    const std::string body = ResourceBody(0xC000);
+    WriteBytes(file, body);
+    TTrueColourPicture picture(4, 1, 0x000000);
+    picture.Set(1, 0, 0xFF0000);
+    picture.Set(2, 0, 0x0000FF);
+    cli::WritePng(png.string(), picture);
+    auto r = RunCli({"display", "resource", "add-picture", file.string(), png.string(), "--bank", "1"});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(r.Err, "--bank 1 differs from bank 3 that its placeholders name")) << r.Err;
+    EXPECT_EQ(ReadBytes(file), body);
+    r = RunCli({"display", "resource", "add-picture", file.string(), png.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "placeholder 0xC004")) << r.Out;
+    r = RunCli({"display", "resource", "info", file.string(), "--json"});
+    EXPECT_TRUE(Contains(r.Out, "\"palette\": 49152, \"bitmap\": 49153")) << r.Out;
+    EXPECT_TRUE(Contains(r.Out, "\"palette\": 49153, \"bitmap\": 49155")) << r.Out;
+    EXPECT_EQ(
+        RunCli({"display", "resource", "add-picture", file.string(), png.string(), "--bank", "3"}).ExitCode,
+        0);
 }
 
 TEST(DisplayResourceCli, CheckNamesEveryBrokenRule) {
@@ -237,6 +274,103 @@ TEST_P(DisplayController, BankKnobsEndInTheirStatus) {
             ASSERT_TRUE(Sim.Command(c.undo));
         }
     }
+}
+
+// The project resource written through the boot loader comes back from bank 1, in the
+// flash at the model's resource offset: a body gets its compiled header, a compiled file
+// is written as it stands.
+TEST_P(DisplayController, BankOneWriteThenReadGivesBackTheFile) {
+    ASSERT_TRUE(Sim.Ready());
+    auto res = TKBResource::Empty("", 0x4000);
+    res->Screens().Add()->Data.assign(700, 0x42);  // several blocks and several writes
+    const auto body = res->SaveToBytes();
+    const auto compiled = TKDResource::CompiledFile(body);
+    const std::string compiledText(compiled.begin(), compiled.end());
+    const fs::path file = Dir.Path() / "p.Res2", read = Dir.Path() / "read.cmp";
+    WriteBytes(file, std::string(body.begin(), body.end()));
+    auto r = Cli({"display", "resource", "write", "1", file.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(Contains(r.Out, "bank 1: " + std::to_string(compiled.size()) + " bytes at 0x10280000"))
+        << r.Out;
+    EXPECT_TRUE(Contains(r.Err, "status: Target is started")) << r.Err;
+    r = Cli({"display", "resource", "read", "1", read.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(ReadBytes(read), compiledText);
+    auto log = Sim.Query("boot log");
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(Contains(*log, " info:10280000 erase:102800FF") && Contains(*log, " write:10280000/256 ") &&
+                Contains(*log, " write:10280300/" + std::to_string(compiled.size() - 768) + " target"))
+        << *log;
+
+    // A KEST I keeps it at its own offset; the compiled file is written unchanged.
+    ASSERT_TRUE(Sim.Command("boot reset"));
+    ASSERT_TRUE(Sim.Command("identity id=0616"));
+    const fs::path cmp = Dir.Path() / "p.cmp";
+    WriteBytes(cmp, compiledText);
+    r = Cli({"display", "resource", "write", "1", cmp.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    log = Sim.Query("boot log");
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(Contains(*log, " write:100E0000/256 ")) << *log;
+    char length[9];
+    std::snprintf(length, sizeof length, "%02X%02X0000", compiled[0], compiled[1]);
+    EXPECT_EQ(Sim.Query("boot dump 0x100E0000 4").value_or(""), std::string("boot dump ") + length);
+    fs::remove(read);
+    ASSERT_EQ(Cli({"display", "resource", "read", "1", read.string()}).ExitCode, 0);
+    EXPECT_EQ(ReadBytes(read), compiledText);
+
+    // A bank that does not report what was written fails the write, naming the mismatch.
+    ASSERT_TRUE(Sim.Command("image size-zero 1"));
+    r = Cli({"display", "resource", "write", "1", cmp.string()});
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_TRUE(Contains(
+        r.Err, "bank 1 reports 0 bytes after the write, the file " + std::to_string(compiled.size())))
+        << r.Err;
+}
+
+// Refused before the boot loader is started, so nothing is erased: other banks, a file
+// that breaks the layout, controllers without a resource offset, a resource above the
+// model's limit.
+TEST_P(DisplayController, BankOneWriteRefusalsEraseNothing) {
+    ASSERT_TRUE(Sim.Ready());
+    const fs::path good = Dir.Path() / "good.Res2", broken = Dir.Path() / "broken.Res2",
+                   large = Dir.Path() / "large.Res2";
+    WriteBytes(good, ResourceBody());
+    std::string bytes = ResourceBody();
+    bytes.push_back('\x55');
+    WriteBytes(broken, bytes);
+    auto res = TKBResource::Empty("", 0x4000);
+    for (int i = 0; i < 3; ++i) res->Screens().Add()->Data.assign(60000, 0x42);
+    const auto body = res->SaveToBytes();
+    WriteBytes(large, std::string(body.begin(), body.end()));
+    struct Case {
+        const char* identity;
+        std::string bank;
+        fs::path file;
+        int exitCode;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"0617", "0", good, 2, "bank 0 is not written: only bank 1"},
+        {"0617", "1", broken, 1, "the items end at offset"},
+        {"0615", "1", good, 1, "The model KEST FAMILY has no resource offset"},
+        {"061A", "1", good, 1, "Connected device with Id: 1562, does not support visualisation"},
+        {"0100", "1", good, 1, "Connected device with Id: 256, does not support visualisation"},
+        {"0616", "1", large, 1,
+         "while a maximum of 128 KByte is allowed.\nPlease read the online help about how to keep your "
+         "resources small!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.identity) + " " + c.file.filename().string());
+        ASSERT_TRUE(Sim.Command(std::string("identity id=") + c.identity));
+        const auto r = Cli({"display", "resource", "write", c.bank, c.file.string()});
+        EXPECT_EQ(r.ExitCode, c.exitCode);
+        EXPECT_TRUE(Contains(r.Err, c.error)) << r.Err;
+        EXPECT_EQ(Sim.Query("boot log").value_or(""), "boot log");
+    }
+    // The same resource fits a KEST 3600.
+    ASSERT_TRUE(Sim.Command("identity id=0617"));
+    EXPECT_EQ(Cli({"display", "resource", "write", "1", large.string()}).ExitCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, DisplayController, ::testing::Values(false, true),

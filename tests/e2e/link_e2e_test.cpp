@@ -106,9 +106,16 @@ TEST(LinkE2EPty, AGapLongerThanTheTimeoutFailsAndTheResetLineWorks) {
     ASSERT_TRUE(sim.Command("fault gap 3 300"));
     f.SetCommand1(0x5D);
     EXPECT_EQ(f.Execute(link->Prot()), oxNoReply);
-    // The line was reset (close, reopen, break, 0xFF); the next request on it works.
+    // The line was reset (close, reopen, break, 0xFF) and requests on it work again. The
+    // late reply's rest still comes after the reset: the request it meets may fail (and
+    // resets the line once more), the one after it may not.
     f.SetCommand1(0x5D);
-    ASSERT_EQ(f.Execute(link->Prot()), oxOk);
+    const auto first = f.Execute(link->Prot());
+    if (first != oxOk) {
+        EXPECT_EQ(first, oxNoReply);
+        f.SetCommand1(0x5D);
+        ASSERT_EQ(f.Execute(link->Prot()), oxOk);
+    }
     EXPECT_EQ(f.ReplyLength(), 3);
     EXPECT_EQ(f.ByteAt(2), 0x17);
     // A gap shorter than the time-out is no failure.

@@ -25,7 +25,7 @@ TEST_P(WorkerE2E, DiscoverPrintsTheAvailabilityTable) {
     auto r = RunCli(With(Link(), {"discover"}));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     for (const char* line : {"front-panel: yes\n", "weigher: yes\n", "io: yes\n", "indicators: yes\n",
-                             "extended-registers: yes\n", "results: yes\n", "clock: yes\n", "scope: no\n",
+                             "extended-registers: yes\n", "results: yes\n", "clock: yes\n", "scope: yes\n",
                              "interpreter: yes\n", "tasks: yes\n", "printer: yes\n", "labels: yes\n"}) {
         EXPECT_TRUE(Contains(r.Out, line)) << line << r.Out;
     }

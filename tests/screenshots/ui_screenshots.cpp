@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -29,6 +30,9 @@
 #include "app/ui/main_window.h"
 #include "app/ui/monitoring_pages.h"
 #include "app/ui/simulated_controller.h"
+#include "config/config_import.h"
+#include "config/ui/config_page.h"
+#include "config/ui/import_config_dialog.h"
 #include "device/catalogue/module_catalogue.h"
 #include "device/ui/ox_search_list.h"
 #include "device/ui/qt_main_thread_invoker.h"
@@ -38,6 +42,7 @@
 #include "program/program_com_controller.h"
 #include "program/program_document.h"
 #include "program/ui/program_com_dialog.h"
+#include "sim/sim_config.h"
 #include "sim/sim_controller.h"
 #include "sim/sim_flash_loader.h"
 #include "tests/device/scripted_protocol.h"
@@ -287,6 +292,45 @@ std::unique_ptr<QWidget> IndicatorPage() {
         });
 }
 
+// The Config page on the simulated controller's tree: the root's editors, one of every
+// kind, with a list value outside its choices.
+std::unique_ptr<QWidget> ConfigPage() {
+    return MonitoringWindow(
+        "Manage", [](TMonitoringPages&) {},
+        [](TMonitoringPages& pages) {
+            TfraConfig& page = *pages.Config;
+            if (!page.Exchange() || !page.Exchange()->IsSettled() ||
+                page.TreeWidget()->topLevelItemCount() != 1 || page.Exchange()->Communicator().IsBusy())
+                return false;
+            auto* mode = dynamic_cast<TConfigNodePropertyEnum*>(page.Tree().FindProperty("Device.Mode"));
+            if (mode && mode->Value() != 7) {
+                // Shown as the controller would: a value the list has no choice for.
+                mode->SetValue(7);
+                return false;
+            }
+            return page.ShownNode() == &page.Tree().Root();
+        });
+}
+
+// The import dialog of a CSV file that changes three values and names one property the
+// controller does not have.
+std::unique_ptr<QWidget> ConfigImport() {
+    TConfigTree tree;
+    sim::SimConfig::BuildDefaultTree(tree);
+    TConfigImport import;
+    import.RunText(tree,
+                   "\"version\",\"1.0.0.9.0.1\"\n\"decimal seperator\",\".\"\n"
+                   "\"Device.Name\",\"Line 9\",\"\"\n\"Device.Capacity\",\"1600.00 kg\",\"kg\"\n"
+                   "\"Device.Mode\",\"3\",\"\"\n\"Device.Network.Port\",\"7000\",\"\"\n"
+                   "\"Device.Scale.Zero\",\"0\",\"\"\n",
+                   "config.csv");
+    std::vector<std::string> lines;
+    for (const TConfigChangeLine& line : import.Changes) lines.push_back(line.Text);
+    auto dialog = std::make_unique<TImportConfigDialoog>(lines, import.ErrorLines());
+    dialog->Imports()->item(2)->setCheckState(Qt::Unchecked);
+    return dialog;
+}
+
 }  // namespace
 
 QPixmap WithTitleBar(const QPixmap& window, const QString& title) {
@@ -316,6 +360,8 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"io-page", IoPage},
         {"task-page", TaskPage},
         {"indicator-page", IndicatorPage},
+        {"config-page", ConfigPage},
+        {"config-import", ConfigImport},
         {"firmware-info", [] { return FirmwareUpdate(false); }},
         {"firmware-output", [] { return FirmwareUpdate(true); }},
     };
@@ -348,7 +394,8 @@ int main(int argc, char** argv) {
     // The X server has no window manager, so the main window's caption (which names the
     // controller) is drawn above the grab as its title bar would show it.
     const std::string name = argv[1];
-    if (name == "main-window" || name == "io-page" || name == "task-page" || name == "indicator-page")
+    if (name == "main-window" || name == "io-page" || name == "task-page" || name == "indicator-page" ||
+        name == "config-page")
         picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     widget.reset();

@@ -135,34 +135,15 @@ void TfraControl::SetDevice(TOxSbcDevice* device) {
     if (device != Device()) {
         Tasks_.Clear();
         List_->setRowCount(0);
-        ReadingSelections_ = false;
-        PendingSelect_.reset();
     }
     TViewFrame::SetDevice(device);
     UpdateActions();
 }
 
 void TfraControl::Update(uint8_t function, bool ok) {
-    if (!Device()) return;
-    if (!ok && function == ofQuerySelect && PendingSelect_) {
-        // A reading that failed holds nothing back: the page's own selection still goes out.
-        ReadingSelections_ = false;
-        const TSelect select = *PendingSelect_;
-        PendingSelect_.reset();
-        Select(select.Task, select.Program, select.Recipe);
-    }
-    if (!ok) return;
-    if (function == ofInfo) {
-        ReadingSelections_ = static_cast<bool>(Device()->Interpreter().QuerySelectRequest);
+    if (!Device() || !ok) return;
+    if (function == ofInfo || function == ofQuerySelect) {
         Build();
-    } else if (function == ofQuerySelect) {
-        ReadingSelections_ = false;
-        Build();
-        if (PendingSelect_) {
-            const TSelect select = *PendingSelect_;
-            PendingSelect_.reset();
-            Select(select.Task, select.Program, select.Recipe);
-        }
     } else if (function == ofRead) {
         const auto row =
             Tasks_.ApplyInformation(TTaskInformation::From(Device()->Interpreter().InformationRecord()));
@@ -289,13 +270,7 @@ void TfraControl::Command(int task, uint16_t word) {
 void TfraControl::Select(int task, int program, int recipe) {
     if (!Device() || task < 0 || task >= 16) return;
     TOxSbcInterpreterModule& interpreter = Device()->Interpreter();
-    // A reading the worker no longer asks for (ended, failed or cancelled) holds nothing back.
-    if (!interpreter.QuerySelectRequest) ReadingSelections_ = false;
-    if (ReadingSelections_) {
-        PendingSelect_ = TSelect{task, program, recipe};
-        return;
-    }
-    interpreter.SetSelectedTask(static_cast<uint8_t>(task));
+    // The selection goes out as given, apart from the task the selections are read back by.
     interpreter.SetSelections(static_cast<uint8_t>(task), static_cast<uint8_t>(program),
                               static_cast<uint8_t>(recipe));
     interpreter.SelectRequest = true;

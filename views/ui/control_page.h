@@ -74,13 +74,6 @@ class TfraControl : public TViewFrame {
 
     TControlTasks Tasks_;
     QTableWidget* List_ = nullptr;
-    // While the main window reads every task's selection (from the Info to the last
-    // QuerySelect) the selected task is the reading's: a Select waits for its end.
-    bool ReadingSelections_ = false;
-    struct TSelect {
-        int Task, Program, Recipe;
-    };
-    std::optional<TSelect> PendingSelect_;
     std::array<TfraProcess*, 4> Processes_{};
 };
 

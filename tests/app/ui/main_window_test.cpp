@@ -109,9 +109,9 @@ class MainWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Active, Deadline);
         QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ACTIVE Ethernet")));
         // The simulated controller offers a front panel, tasks, labels, results, the
-        // printer, the clock, I/O, indicators and the configuration tree (tag 15); not the
-        // scope, so its tab stays hidden, as does the indicator scope (tag 7).
-        const std::set<int> expected{0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 15};
+        // printer, the clock, I/O, indicators, the scope (tag 14) and the configuration tree
+        // (tag 15); the indicator scope (tag 7) stays hidden.
+        const std::set<int> expected{0, 1, 2, 3, 4, 8, 9, 10, 11, 12, 14, 15};
         QTRY_COMPARE_WITH_TIMEOUT(rig.VisibleTags(), expected, Deadline);
         QTRY_VERIFY_WITH_TIMEOUT(rig.Window->StatusLabel(3)->text().startsWith(QStringLiteral("Alive: ")),
                                  Deadline);

@@ -1,0 +1,268 @@
+// SPDX-License-Identifier: MIT
+#include "views/scope_controller.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "device/modules/scope_module.h"
+
+namespace ryvorn {
+
+TScopeController::TScopeController(TOxSbcScopeModule& module) : Module_(module) { Settings.Interval = 10; }
+
+void TScopeController::SetSlotKind(size_t slot, TScopeKind kind) {
+    if (slot >= Slots.size()) return;
+    Slots[slot].Kind = kind;
+    Slots[slot].Index = kind == TScopeKind::None ? 0 : ClampIndex(kind, Slots[slot].Index);
+}
+
+void TScopeController::RequestSetup() { Module_.AvailabilityRequest = true; }
+
+void TScopeController::Start() {
+    if (Running_) return;
+    TScopeDescriptors descriptors{};
+    for (size_t i = 0; i < Slots.size(); ++i) descriptors[i] = EncodeDescriptor(Slots[i]);
+    Module_.StoreChannels(descriptors);
+    Module_.StoreSettings(Settings);
+    Module_.StoreControl(ScopeStart + (TriggerEnabled ? ScopeStartTriggered : ScopeStartFree));
+    Stopping_ = false;
+    Module_.WriteChannelsRequest = true;
+}
+
+void TScopeController::Stop() {
+    if (!Running_) return;
+    Module_.ReadBufferRequest = false;
+    Module_.StoreControl(ScopeStop);
+    Stopping_ = true;
+    Module_.WriteControlRequest = true;
+}
+
+void TScopeController::ModuleUpdated(uint8_t function) {
+    const TOxModuleStatus status = Module_.Status();
+    if (function == ofAvailability && status == TOxModuleStatus::NotPresent) {
+        if (OnUnavailable) OnUnavailable();
+        return;
+    }
+    if (status != TOxModuleStatus::Ok) {
+        if (OnFailure) OnFailure(function);
+        return;
+    }
+    switch (function) {
+        case ofAvailability: Module_.ReadSettingsRequest = true; break;
+        case TOxSbcScopeModule::ofReadSettings:
+            ShowSettings();
+            Module_.ReadChannelsRequest = true;
+            break;
+        case TOxSbcScopeModule::ofReadChannels: ShowChannels(); break;
+        case TOxSbcScopeModule::ofWriteChannels: Module_.WriteSettingsRequest = true; break;
+        case TOxSbcScopeModule::ofWriteSettings: Module_.ReadInformationRequest = true; break;
+        case ofInfo:
+            ShowInfo();
+            Module_.WriteControlRequest = true;
+            break;
+        case ofUpdate: ControlSent(); break;
+        case ofRead: SamplesReceived(); break;
+        default: break;
+    }
+}
+
+void TScopeController::ShowSettings() {
+    Settings = Module_.Snapshot().Settings;
+    Changed();
+}
+
+void TScopeController::ShowChannels() {
+    const TScopeDescriptors descriptors = Module_.Snapshot().Channels;
+    for (size_t i = 0; i < Slots.size(); ++i) Slots[i] = DecodeDescriptor(descriptors[i]);
+    Changed();
+}
+
+void TScopeController::ShowInfo() {
+    Info = Module_.Snapshot().Info;
+    char text[64];
+    const auto line = [&](const char* format, long long v) {
+        std::snprintf(text, sizeof text, format, v);
+        return std::string(text);
+    };
+    InfoList = {line("Status       : %lld", Info.Status),     line("First        : %lld", Info.First),
+                line("Avail        : %lld", Info.Avail),      line("Sample Size  : %lld", Info.SampleSize),
+                line("Buffer Size  : %lld", Info.BufferSize), line("Sample Count : %lld", Info.SampleCount)};
+    if (Info.SampPerSec > 0) InfoList.push_back(line("Samp/sec     : %lld", Info.SampPerSec));
+    Changed();
+}
+
+void TScopeController::ControlSent() {
+    if (Running_ && Stopping_) {
+        StopHandling();
+    } else if (!Running_ && !Stopping_) {
+        StartHandling();
+    }
+}
+
+void TScopeController::StartHandling() {
+    StartMoment = ScopeMomentNow();
+    Channels.Clear();
+    Cursor = {};
+    RunInterval_ = Settings.Interval;
+    ChannelSlots_.clear();
+    for (size_t i = 0; i < Slots.size(); ++i) {
+        if (Slots[i].Kind != TScopeKind::None) ChannelSlots_.push_back(i);
+    }
+    // The controller's record size names the channels; never more than the slots set up.
+    const size_t count = std::min<size_t>(std::lround(Info.SampleSize / 4.0), ChannelSlots_.size());
+    ChannelSlots_.resize(count);
+    for (size_t slot : ChannelSlots_) {
+        TScopeChannel c;
+        c.Color = SlotColours[slot];
+        c.Description = SlotDescription(Slots[slot]);
+        Channels.Items.push_back(std::move(c));
+    }
+    ApplyAxis(Range);
+    Module_.ResetBufferState();
+    Module_.ReadBufferRequest = true;
+    TimeCounter_ = 0;
+    Records_ = 0;
+    FileName.clear();
+    ++Runs_;
+    SetRunning(true);
+}
+
+void TScopeController::StopHandling() {
+    Stopping_ = false;
+    ++Runs_;
+    SetRunning(false);
+    ApplyBestFit();
+}
+
+void TScopeController::SamplesReceived() {
+    const TScopeBufferState buffer = Module_.TakeBuffer();
+    InfoLines[0] = (buffer.StatusWord & ScopeStatusRunning) != 0 ? "Run"
+                   : (buffer.StatusWord & ScopeStatusArmed) != 0 ? "Trigger armed"
+                                                                 : "Stop";
+    const size_t size = Info.SampleSize;
+    for (size_t r = 0; r < buffer.Count; ++r) {
+        for (size_t i = 0; i < Channels.Items.size(); ++i) {
+            const size_t at = size * r + 4 * i;
+            if (at + 4 > buffer.Data.size()) break;
+            const uint32_t raw = uint32_t{buffer.Data[at]} << 24 | uint32_t{buffer.Data[at + 1]} << 16 |
+                                 uint32_t{buffer.Data[at + 2]} << 8 | buffer.Data[at + 3];
+            const int32_t value = ConvertSample(Slots[ChannelSlots_[i]].Kind, raw);
+            Channels.Items[i].Append(static_cast<int32_t>(TimeCounter_), value);
+        }
+        TimeCounter_ += RunInterval_ == 0 ? 1 : RunInterval_;
+        ++Records_;
+    }
+    if (buffer.Count > 0) Changed();
+}
+
+void TScopeController::SetRunning(bool running) {
+    Running_ = running;
+    Scrolling = running;
+    if (running) {
+        Cursor.On = false;
+        InfoLines = {};
+    } else {
+        InfoLines[0] = "Stop";
+        RefreshInfo();
+    }
+    Changed();
+}
+
+double TScopeController::SampleRate() const {
+    if (RunInterval_ != 0) return 1000.0 / RunInterval_;
+    return Info.SampPerSec;
+}
+
+void TScopeController::ApplyAxis(const TScopeRange& fields) { Range = ApplyAxisFields(fields); }
+
+void TScopeController::ApplyBestFit() {
+    if (auto fit = BestFit(Channels, RunInterval_)) Range = *fit;
+}
+
+void TScopeController::ToggleCursor() {
+    ryvorn::ToggleCursor(Cursor, Channels, Range);
+    RefreshInfo();
+}
+
+void TScopeController::MoveCursor(int delta) {
+    ryvorn::MoveCursor(Cursor, Channels, Range, delta);
+    RefreshInfo();
+}
+
+void TScopeController::SetActiveChannel(size_t channel) {
+    if (channel >= Channels.Count()) return;
+    const bool on = Cursor.On;
+    Cursor.On = false;
+    Channels.Active = channel;
+    if (on) ryvorn::ToggleCursor(Cursor, Channels, Range);
+    RefreshInfo();
+}
+
+bool TScopeController::ZoomAt(int64_t c, int factor) { return Zoom(Range, c, factor, Scrolling); }
+
+void TScopeController::RefreshInfo() {
+    if (Running_ || Channels.Items.empty()) return;
+    const auto lines = CursorInfoLines(Cursor, Channels);
+    for (size_t i = 0; i < lines.size(); ++i) InfoLines[i + 1] = lines[i];
+}
+
+TScopeTrace TScopeController::Trace() const {
+    TScopeTrace t;
+    t.Interval = RunInterval_;
+    t.StartMoment = StartMoment;
+    t.Range = Range;
+    for (const auto& c : Channels.Items) t.Channels.push_back({c.Description, c.Color, c.Buffer.Samples()});
+    return t;
+}
+
+void TScopeController::LoadTrace(const TScopeTrace& trace) {
+    if (trace.Interval) {
+        RunInterval_ = *trace.Interval;
+        Settings.Interval = static_cast<uint16_t>(std::clamp<int32_t>(*trace.Interval, 0, 0xFFFF));
+    }
+    StartMoment = trace.StartMoment;
+    Range = trace.Range;
+    Channels.Clear();
+    Cursor = {};
+    for (const auto& tc : trace.Channels) {
+        TScopeChannel c;
+        c.Description = tc.Description;
+        c.Color = tc.Color;
+        for (const auto& s : tc.Samples) c.Append(s.Time, s.Value);
+        Channels.Items.push_back(std::move(c));
+    }
+    ChannelSlots_.clear();
+    for (size_t i = 0; i < Slots.size(); ++i) {
+        if (i >= Channels.Items.size()) {
+            Slots[i] = {};
+            continue;
+        }
+        const std::string& d = Channels.Items[i].Description;
+        const size_t colon = d.find(':');
+        const auto trim = [](std::string s) {
+            const size_t b = s.find_first_not_of(' ');
+            const size_t e = s.find_last_not_of(' ');
+            return b == std::string::npos ? std::string{} : s.substr(b, e - b + 1);
+        };
+        const std::string kind = trim(d.substr(0, colon));
+        const std::string index = colon == std::string::npos ? std::string{} : trim(d.substr(colon + 1));
+        if (auto k = KindFromText(kind)) Slots[i].Kind = *k;
+        int32_t n = 0;
+        const auto [p, ec] = std::from_chars(index.data(), index.data() + index.size(), n);
+        Slots[i].Index = ec == std::errc() && p == index.data() + index.size() ? n : 0;
+        ChannelSlots_.push_back(i);
+    }
+    Running_ = false;
+    Scrolling = false;
+    InfoLines[0] = "Stop";
+    RefreshInfo();
+    Changed();
+}
+
+void TScopeController::Changed() {
+    if (OnChanged) OnChanged();
+}
+
+}  // namespace ryvorn

@@ -1,0 +1,121 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/module_status.h"
+#include "device/modules/scope_data.h"
+#include "views/scope_channel.h"
+#include "views/scope_ranges.h"
+#include "views/scope_trace_file.h"
+
+namespace ryvorn {
+
+class TOxSbcScopeModule;
+
+// The scope page's rules without the page: the set-up fields, the chain of module
+// operations that reads the set-up, starts and stops a run, the records turned into
+// channels, the ranges, the cursor and the trace file.
+//
+// The chain follows the module's answers: ModuleUpdated is called with each completed
+// operation's function code (on the thread that owns the controller) and raises the
+// module's next request flag.
+//   availability → read settings (ShowSettings) → read channels (ShowChannels)
+//   Start: write channels → write settings → read information (ShowInfo) → write control → ControlSent
+//   Stop: the buffer reading ends → write control → ControlSent
+//   running: a buffer read every polling cycle → SamplesReceived
+class TScopeController {
+  public:
+    explicit TScopeController(TOxSbcScopeModule& module);
+
+    // The set-up fields.
+    std::array<TScopeSlot, ScopeSlotCount> Slots{};
+    TScopeSettings Settings;  // the trigger channel 0-based
+    bool TriggerEnabled = false;
+
+    // A slot's kind change: the index is kept inside the kind's range.
+    void SetSlotKind(size_t slot, TScopeKind kind);
+
+    // Asks for the controller's set-up (raises the availability request).
+    void RequestSetup();
+    // Start pressed while stopped: the descriptors, settings and start word stored, the
+    // chain started. Nothing while running.
+    void Start();
+    // Stop pressed while running.
+    void Stop();
+    // A module operation completed; function is its function code.
+    void ModuleUpdated(uint8_t function);
+
+    bool Running() const { return Running_; }
+    // The start chain's last step was sent (a run is set up), or a stop was answered.
+    int Runs() const { return Runs_; }
+    // A run in progress or done: its channels, ranges and cursor.
+    TScopeChannels Channels;
+    TScopeRange Range;
+    TScopeCursor Cursor;
+    bool Scrolling = false;
+    // The info lines: "Idle" and five empty lines at first.
+    std::array<std::string, 6> InfoLines{"Idle"};
+    TScopeInfo Info;
+    // The controller's buffer information as the info list shows it.
+    std::vector<std::string> InfoList;
+    double StartMoment = 0;
+    std::string FileName;
+    // The interval of the run shown (or loaded).
+    int32_t RunInterval() const { return RunInterval_; }
+    // Samples per second of the run: 1000 / interval, or the controller's Samp/sec at 0.
+    double SampleRate() const;
+    // Records received in the run (each counts once, whatever its channels).
+    uint64_t Records() const { return Records_; }
+
+    // The axis fields applied (also done at the start of a run).
+    void ApplyAxis(const TScopeRange& fields);
+    // Best fit over the channels; nothing without channels.
+    void ApplyBestFit();
+    void ToggleCursor();
+    void MoveCursor(int delta);
+    // The active channel changes: the cursor goes off and on again on the new channel.
+    void SetActiveChannel(size_t channel);
+    // Zoom around time c (ZoomIn or ZoomOut); true when applied.
+    bool ZoomAt(int64_t c, int factor);
+    // The info lines of the stopped state (channel, minimum, maximum, cursor).
+    void RefreshInfo();
+
+    // The run as a trace, and a trace loaded into the view (slots follow its channels).
+    TScopeTrace Trace() const;
+    void LoadTrace(const TScopeTrace& trace);
+
+    // Events for the page.
+    std::function<void()> OnChanged;                  // repaint, fields and enabling
+    std::function<void()> OnUnavailable;              // the controller has no scope
+    std::function<void(uint8_t function)> OnFailure;  // an operation of the chain failed
+
+    // The channel a record column belongs to: channel i is the (i+1)-th slot that is not NONE.
+    const std::vector<size_t>& ChannelSlots() const { return ChannelSlots_; }
+
+  private:
+    void ShowSettings();
+    void ShowChannels();
+    void ShowInfo();
+    void ControlSent();
+    void SamplesReceived();
+    void StartHandling();
+    void StopHandling();
+    void SetRunning(bool running);
+    void Changed();
+
+    TOxSbcScopeModule& Module_;
+    bool Running_ = false;
+    bool Stopping_ = false;
+    int Runs_ = 0;
+    int32_t RunInterval_ = 10;
+    int64_t TimeCounter_ = 0;
+    uint64_t Records_ = 0;
+    std::vector<size_t> ChannelSlots_;
+};
+
+}  // namespace ryvorn
