@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 
 #include "device/ui/ox_search_list.h"
 #include "firmware/ui/update_devices_model.h"
@@ -80,7 +81,9 @@ class UpdateFormTest : public QObject {
         Rig rig;
         QVERIFY(rig.Sim.Ready());
         QVERIFY(rig.Sim.Command("boot @127.0.0.4 noflash 1"));
-        testing::WriteBytes(rig.Folder.Path() / "fw.img", Pattern(3000));
+        // Large enough to be written over several of the window's progress ticks.
+        constexpr qulonglong ImageSize = 48000;
+        testing::WriteBytes(rig.Folder.Path() / "fw.img", Pattern(ImageSize));
         TUpdateForm form(rig.Setup({"FILE=" + rig.Folder.Prefix() + "fw.img", "-C"}));
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnel Software Update"));
@@ -90,17 +93,23 @@ class UpdateFormTest : public QObject {
         QVERIFY(form.DevicesModel()->setData(form.DevicesModel()->index(1, 0), Qt::Unchecked,
                                              Qt::CheckStateRole));
         QCOMPARE(form.DevicesModel()->index(0, 0).data().toString(), QStringLiteral("127.0.0.2 - KEST3600"));
+        // The bar's range is only shown while a row updates, so the largest one the first row
+        // ever showed is kept as the rows change.
+        qulonglong firstRowMax = 0;
+        connect(form.DevicesModel(), &QAbstractItemModel::dataChanged, &form, [&] {
+            firstRowMax = std::max(
+                firstRowMax,
+                form.DevicesModel()->index(0, 3).data(TUpdateDevicesModel::ProgressMaxRole).toULongLong());
+        });
         QAction* update = form.Action(QStringLiteral("&Firmware update"));
         QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), Deadline);
         update->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!form.Action(QStringLiteral("&Open..."))->isEnabled(), Deadline);
-        // The first controller's bar runs up to the image's size.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            form.DevicesModel()->index(0, 3).data(TUpdateDevicesModel::ProgressMaxRole).toULongLong() == 3000,
-            Deadline);
         QTRY_COMPARE_WITH_TIMEOUT(rig.States(form), (QStringList{"Updated", "Idle", "Error while updating"}),
                                   Deadline);
         QTRY_VERIFY_WITH_TIMEOUT(form.Action(QStringLiteral("&Open..."))->isEnabled(), Deadline);
+        // The first controller's bar ran up to the image's size.
+        QCOMPARE(firstRowMax, ImageSize);
         form.FlushOutput();
         const QString output = form.OutputPane()->toPlainText();
         QVERIFY2(output.contains(QStringLiteral(" Offset   : $00004000")), qPrintable(output));
@@ -146,7 +155,10 @@ class UpdateFormTest : public QObject {
         form.Action(QStringLiteral("&Search for devices"))->trigger();
         TOxSearchList* search = form.SearchDialog();
         QVERIFY(search);
-        QTRY_VERIFY_WITH_TIMEOUT(!search->Searching() && search->SourceList()->count() >= 2, 3 * Deadline);
+        // On UDP the dialog keeps broadcasting until it is closed; every controller that
+        // answered is shown to the filter, the one of another id code is not listed.
+        QSignalSpy shown(search, &TOxSearchList::ResultShown);
+        QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3 && search->SourceList()->count() >= 2, Deadline);
         QStringList rows;
         for (int i = 0; i < search->SourceList()->count(); ++i) rows << search->SourceList()->item(i)->text();
         QCOMPARE(rows, (QStringList{"127.0.0.2 I:0617 V:0205 Swad", "127.0.0.4 I:0617 V:0205 Swad"}));
