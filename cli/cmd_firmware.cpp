@@ -176,6 +176,7 @@ void AddFirmwareCommands(CLI::App& app, CliContext& ctx) {
 
     AddFirmwareInfoCommand(*firmware, ctx);
     AddFirmwareUpdateCommand(*firmware, ctx);
+    AddFirmwareRunCommand(*firmware, ctx);
 }
 
 }  // namespace ryvorn::cli

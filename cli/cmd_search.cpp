@@ -9,9 +9,11 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/firmware_package.h"
 #include "device/device_lines.h"
 #include "device/main_thread_invoker.h"
 #include "device/udp_search_thread.h"
+#include "firmware/update_window.h"
 #include "link/ip_address.h"
 
 namespace ryvorn::cli {
@@ -21,6 +23,7 @@ namespace {
 struct SearchOptions {
     std::string Nodes = "0-255";
     int Cycles = 1;
+    std::string Package;
 };
 
 // "A-B" or a single node "N", 0-255, A not above B.
@@ -38,8 +41,10 @@ bool ParseNodes(const std::string& text, uint8_t& first, uint8_t& last) {
 // Runs a search to its end on this (the main) thread; the device lines found, sorted as
 // the search list shows them.
 std::vector<std::string> RunSearch(TSearchTHread& thread, TQueueInvoker& invoker, bool serial,
-                                   std::chrono::steady_clock::duration bound, TSearchEnd& end) {
+                                   std::chrono::steady_clock::duration bound, TSearchEnd& end,
+                                   TDeviceFilter filter) {
     TDeviceLists lists;
+    lists.SetDeviceFilter(std::move(filter));
     bool done = false;
     const bool progress = serial && ::isatty(STDERR_FILENO);
     thread.SetOnSearchResult([&](const TSearchResult& result) {
@@ -62,6 +67,23 @@ void Search(CliContext& ctx, const SearchOptions& options) {
     uint8_t first = 0, last = 255;
     if (!ParseNodes(options.Nodes, first, last)) {
         return ctx.Fail("search: --nodes takes A-B with 0 <= A <= B <= 255, not '" + options.Nodes + "'", 2);
+    }
+    // With a package, only the controllers it is for are listed, as the update window's
+    // search offers them.
+    TDeviceFilter filter;
+    std::string forPackage;
+    if (!options.Package.empty()) {
+        std::string failure;
+        OpenedPackage package(options.Package, failure);
+        if (!failure.empty()) return ctx.Fail("search: " + failure);
+        if (package.Manager().Version > 1)
+            return ctx.Fail("search: Firmware package " + options.Package + " has format version " +
+                            std::to_string(package.Manager().Version) +
+                            "; only versions up to 1 are supported");
+        filter = [ids = package.Manager().FilterIds()](uint16_t id, uint16_t, bool& accept) {
+            accept = PackageAllowsId(ids, id);
+        };
+        forPackage = " for " + options.Package;
     }
     TLink* link = ctx.Link();
     if (!link) return;
@@ -91,7 +113,7 @@ void Search(CliContext& ctx, const SearchOptions& options) {
     }
     thread->SetProtocol(link->Prot()->Protocol());
     TSearchEnd end = TSearchEnd::Completed;
-    const auto lines = RunSearch(*thread, invoker, serial, bound, end);
+    const auto lines = RunSearch(*thread, invoker, serial, bound, end, filter);
     thread->Stop();
     link->Prot()->Pause(false);
     switch (end) {
@@ -101,7 +123,7 @@ void Search(CliContext& ctx, const SearchOptions& options) {
         case TSearchEnd::Stopped: return ctx.Fail("search: the search did not end in time");
         case TSearchEnd::Completed: break;
     }
-    if (lines.empty()) return ctx.Fail("search: no controller answered " + where);
+    if (lines.empty()) return ctx.Fail("search: no controller" + forPackage + " answered " + where);
     for (const auto& line : lines) std::printf("%s\n", line.c_str());
 }
 
@@ -118,13 +140,17 @@ void AddSearchCommand(CLI::App& app, CliContext& ctx) {
         "    5 I:0617 V:0102 Swad      serial: the node right-aligned in 3 characters\n"
         "  192.168.1.20 I:0617 V:0102  UDP: the controller's address\n"
         "(I: id code, V: version, four hexadecimal digits; Swad: the node address can be set by\n"
-        "software). Exit status 1 when no controller answered.\n"
+        "software). With --package, only controllers whose id code the package allows are listed,\n"
+        "as the firmware update window's search offers them. Exit status 1 when no controller\n"
+        "answered.\n"
         "Example: ryvorn-cli --serial /dev/ttyUSB0 search --nodes 0-31");
     search->add_option("--nodes", options->Nodes, "Serial: the node addresses to ask, A-B")
         ->default_val("0-255");
     search->add_option("--cycles", options->Cycles, "UDP: broadcast cycles")
         ->default_val(1)
         ->check(CLI::Range(1, 5000));
+    search->add_option("--package", options->Package,
+                       "List only the controllers a firmware package (.QIP, .QII) is for");
     search->callback([&ctx, options] { Search(ctx, *options); });
 }
 

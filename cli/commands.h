@@ -32,6 +32,7 @@ void AddProgramCommands(CLI::App& app, CliContext& ctx);
 // Firmware image files and packages, and the firmware update.
 void AddFirmwareCommands(CLI::App& app, CliContext& ctx);
 void AddFirmwareUpdateCommand(CLI::App& firmware, CliContext& ctx);
+void AddFirmwareRunCommand(CLI::App& firmware, CliContext& ctx);
 // The configuration tree, under the "config" group.
 void AddConfigCommands(CLI::App& app, CliContext& ctx);
 // The graphic display: resource files, and the controller's display and banks.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ryvorn-cli: the tool's capabilities from a shell.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/cli_context.h"
@@ -163,8 +164,18 @@ int main(int argc, char** argv) {
     AddScopeCommand(app, ctx);
     AddScopeDspCommands(app, ctx);
 
+    // The update window's parameter lines "-C" and "-R" read as options to the parser: after
+    // "firmware run" everything is a parameter line.
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (size_t i = 1; i < args.size(); ++i)
+        if (args[i] == "run" && args[i - 1] == "firmware") {
+            args.insert(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, "--");
+            break;
+        }
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+
     try {
-        app.parse(argc, argv);
+        app.parse(args);
     } catch (const CLI::Success& e) {
         return app.exit(e);  // --help, --version
     } catch (const CLI::RuntimeError& e) {

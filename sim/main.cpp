@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
         "Answer on UDP at IPV4:PORT (port 0: any free port, the port of the first endpoint when "
         "it is free), printed as 'udp: IP:PORT'; repeat it for several controllers on one network");
     app.add_flag("--broadcast-twice", broadcastTwice, "Answer every broadcast request twice (UDP)");
-    app.add_option("--address", addresses, "Serial bus address to answer (repeatable; default 0)")
+    app.add_option("--address", addresses,
+                   "Serial bus address to answer (repeatable; default 0). The k-th address and the k-th "
+                   "--udp endpoint are the k-th controller, with its own identity, boot loader and flash")
         ->check(CLI::Range(0, 255));
     app.add_option("--identity", identitySettings,
                    "Identity setting KEY=HEX: id, version, build, serial, product, swad (repeatable)");
@@ -88,6 +91,9 @@ int main(int argc, char** argv) {
         }
         faults.Add(*f);
     }
+    // The k-th serial address and the k-th UDP endpoint are one controller.
+    controller.SetUnitCount(std::max(addresses.size(), udpEndpoints.size()));
+    for (size_t k = 0; k < addresses.size(); ++k) controller.NameUnit(k, std::to_string(addresses[k]));
     const auto logger = log ? std::function<void(const std::string&)>(Say) : nullptr;
 
     std::unique_ptr<SimPty> serial;
@@ -114,17 +120,18 @@ int main(int argc, char** argv) {
         if (port == 0 && !udp.empty()) {
             // Controllers of one network listen on one port, so that one broadcast reaches
             // them all: a later endpoint with port 0 takes the first one's port if it can.
-            u = std::make_unique<SimUdp>(controller, faults);
+            u = std::make_unique<SimUdp>(controller, faults, udp.size());
             if (!u->Open(host, udp.front()->Port(), error)) u.reset();
         }
         if (!u) {
-            u = std::make_unique<SimUdp>(controller, faults);
+            u = std::make_unique<SimUdp>(controller, faults, udp.size());
             error.clear();
             if (port < 0 || port > 65535 || !u->Open(host, static_cast<uint16_t>(port), error)) {
                 std::cerr << "ryvorn-sim: " << (error.empty() ? "bad port in " + endpoint : error) << "\n";
                 return 1;
             }
         }
+        controller.NameUnit(udp.size(), u->Host());
         u->Log = logger;
         u->SetAnswerBroadcastTwice(broadcastTwice);
         u->Start();

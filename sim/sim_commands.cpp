@@ -23,12 +23,24 @@ std::string RunSimCommand(const std::string& line, SimController& controller, Si
         return "ok";
     }
     if (verb == "identity") {
+        // "identity @UNIT ..." changes one unit; without one, every unit.
         std::istringstream settings(rest);
+        std::vector<std::string> items;
+        for (std::string s; settings >> s;) items.push_back(s);
         std::lock_guard lock(controller.Mutex());
-        for (std::string s; settings >> s;) {
-            std::string error;
-            if (!ApplyIdentitySetting(controller.Identity(), s, error)) return "error: " + error;
+        size_t first = 0, last = controller.UnitCount();
+        if (!items.empty() && items.front().size() > 1 && items.front()[0] == '@') {
+            const auto unit = controller.FindUnit(items.front().substr(1));
+            if (!unit) return "error: no controller " + items.front().substr(1);
+            first = *unit;
+            last = *unit + 1;
+            items.erase(items.begin());
         }
+        for (size_t u = first; u < last; ++u)
+            for (const std::string& s : items) {
+                std::string error;
+                if (!ApplyIdentitySetting(controller.Identity(u), s, error)) return "error: " + error;
+            }
         return "ok";
     }
     if (verb == "stats") {

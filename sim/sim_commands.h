@@ -11,7 +11,8 @@ namespace ryvorn::sim {
 // The control commands a test gives the simulator on its standard input, one a line:
 //   fault TEXT            add a fault (see SimFaults)
 //   clear                 remove every fault
-//   identity KEY=VALUE... change the identity (hexadecimal values)
+//   identity [@UNIT] KEY=VALUE...   change the identity (hexadecimal values) of one
+//                         controller, or of every one without @UNIT
 //   stats                 print the counters: all requests, then per interface
 //                         ("stats requests=12 identification=5 ... io=7 ... unknown=0")
 // and the commands of the interfaces, each starting with its own word:
@@ -52,6 +53,9 @@ namespace ryvorn::sim {
 //                         the N-th transfer request from now (1: the next; a request to
 //                         Label, Link, Program, Recipe or Printer) is answered "S", or "X",
 //                         or from it on none is answered until "transfer clear"
+//   boot [@UNIT] ...      every boot command addresses one controller: @UNIT is one of its
+//                         serial addresses or UDP hosts ("@3", "@127.0.0.3") or "#K" (the
+//                         k-th, from 0); without it the first controller
 //   boot get              "boot mode=application|bootloader erases=N writes=N unerased=N starts=N"
 //   boot log              the flash requests since the last reset: "boot log boot support info:4000
 //                         erase:40C7 write:4000/200 ... target" (addresses in hexadecimal)

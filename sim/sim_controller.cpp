@@ -25,9 +25,20 @@
 
 namespace ryvorn::sim {
 
-SimController::SimController(SimIdentity identity) : Identity_(identity) {
-    Add("identification", std::make_unique<SimIdentification>(Identity_));
-    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>(&Identity_));
+struct SimController::Unit {
+    explicit Unit(const SimIdentity& identity) : Identity(identity), Identification(Identity) {}
+    SimIdentity Identity;
+    SimIdentification Identification;
+    // Unit 0's is the one in the interface list.
+    std::unique_ptr<SimFlashLoader> OwnFlash;
+    SimFlashLoader* Flash = nullptr;
+};
+
+SimController::SimController(SimIdentity identity) {
+    Units_.push_back(std::make_unique<Unit>(identity));
+    Identification_ = Add("identification", std::make_unique<SimIdentification>(Units_.front()->Identity));
+    FlashLoader_ = Add("flash", std::make_unique<SimFlashLoader>(&Units_.front()->Identity));
+    Units_.front()->Flash = FlashLoader_;
     Ethernet_ = Add("ethernet", std::make_unique<SimEthernet>());
     Encryption_ = Add("encryption", std::make_unique<SimEncryption>());
     SystemInterface_ = Add("system", std::make_unique<SimSystemInterface>());
@@ -56,16 +67,55 @@ SimController::SimController(SimIdentity identity) : Identity_(identity) {
     Add("echo", std::make_unique<SimEcho>());
 }
 
-std::optional<Bytes> SimController::Handle(std::span<const uint8_t> request) {
+SimController::~SimController() = default;
+
+SimIdentity& SimController::Identity(size_t unit) { return Units_.at(unit)->Identity; }
+SimFlashLoader& SimController::FlashLoader(size_t unit) { return *Units_.at(unit)->Flash; }
+
+void SimController::SetUnitCount(size_t count) {
+    std::lock_guard lock(Mutex_);
+    while (Units_.size() < count) {
+        auto unit = std::make_unique<Unit>(Units_.front()->Identity);
+        unit->OwnFlash = std::make_unique<SimFlashLoader>(&unit->Identity);
+        unit->Flash = unit->OwnFlash.get();
+        Units_.push_back(std::move(unit));
+    }
+}
+
+void SimController::NameUnit(size_t unit, const std::string& name) {
+    std::lock_guard lock(Mutex_);
+    UnitNames_.emplace_back(name, unit);
+}
+
+std::optional<size_t> SimController::FindUnit(const std::string& name) const {
+    for (const auto& [text, unit] : UnitNames_)
+        if (text == name) return unit;
+    if (name.size() > 1 && name[0] == '#') {
+        int64_t k = 0;
+        if (ParseNumber(name.substr(1), k) && k >= 0 && static_cast<uint64_t>(k) < Units_.size())
+            return static_cast<size_t>(k);
+    }
+    return std::nullopt;
+}
+
+std::optional<Bytes> SimController::Handle(std::span<const uint8_t> request, size_t unit) {
     ++Requests_;
     std::lock_guard lock(Mutex_);
+    Unit& u = *Units_.at(std::min(unit, Units_.size() - 1));
     // A controller running its boot loader answers the flash loader requests and nothing else.
-    const bool bootLoader = FlashLoader_ && FlashLoader_->State == SimFlashLoader::Mode::BootLoader;
+    const bool bootLoader = u.Flash->State == SimFlashLoader::Mode::BootLoader;
     for (size_t i = 0; i < Interfaces_.size(); ++i) {
         if (!Interfaces_[i].Interface->Accepts(request)) continue;
-        if (bootLoader && Interfaces_[i].Interface.get() != FlashLoader_) break;
+        SimInterface* target = Interfaces_[i].Interface.get();
+        // Identity and flash are the unit's own.
+        if (target == FlashLoader_)
+            target = u.Flash;
+        else if (bootLoader)
+            break;
+        else if (target == Identification_)
+            target = &u.Identification;
         ++Interfaces_[i].Requests;
-        return Interfaces_[i].Interface->Handle(request);
+        return target->Handle(request);
     }
     ++UnknownRequests_;
     return std::nullopt;
@@ -79,17 +129,26 @@ std::string SimController::RequestCounts() {
     return counts + " unknown=" + std::to_string(UnknownRequests_);
 }
 
-std::optional<Bytes> SimController::Reply(std::span<const uint8_t> request, const ReplyFaults& faults) {
+std::optional<Bytes> SimController::Reply(std::span<const uint8_t> request, const ReplyFaults& faults,
+                                          size_t unit) {
     if (faults.Silence) return std::nullopt;
     if (faults.NotReady) return Bytes{0x00};
     if (faults.Oversize) return FillerPayload(static_cast<size_t>(*faults.Oversize));
-    auto reply = Handle(request);
+    auto reply = Handle(request, unit);
     if (!reply) return std::nullopt;
     return ApplyLength(std::move(*reply), faults);
 }
 
 std::optional<std::string> SimController::Command(const Words& words) {
     std::lock_guard lock(Mutex_);
+    // "boot @UNIT ...": the boot loader of one unit (without a unit, unit 0's).
+    if (words.size() >= 2 && words[0] == "boot" && words[1].size() > 1 && words[1][0] == '@') {
+        const auto unit = FindUnit(words[1].substr(1));
+        if (!unit) return "error: no controller " + words[1].substr(1);
+        Words rest = words;
+        rest.erase(rest.begin() + 1);
+        return Units_[*unit]->Flash->Command(rest);
+    }
     if (auto answer = TransferFaults_.Command(words)) return answer;
     for (auto& i : Interfaces_) {
         auto* module = dynamic_cast<SimModule*>(i.Interface.get());

@@ -39,21 +39,40 @@ class SimWeigher;
 
 // The simulated controller: its state per interface and the dispatch of requests.
 // Front ends (pty, UDP, in-process) and the control commands share it under Mutex().
+//
+// One simulator may stand for several controllers (units): the k-th serial address and
+// the k-th UDP endpoint reach unit k. Each unit has its own identity, boot loader and
+// flash, so that one firmware run can update some controllers and fail others; the other
+// interfaces are shared by all units. Unit 0 is the controller of a simulator with one
+// address and one endpoint.
 class SimController {
   public:
     explicit SimController(SimIdentity identity = {});
+    ~SimController();
 
     // The reply to one request payload, or nullopt when the controller stays silent.
-    std::optional<Bytes> Handle(std::span<const uint8_t> request);
+    std::optional<Bytes> Handle(std::span<const uint8_t> request, size_t unit = 0);
     // The reply payload that goes on the line once the faults of this reply are applied
     // (silence, "not ready", oversize, length), for every front end alike.
-    std::optional<Bytes> Reply(std::span<const uint8_t> request, const ReplyFaults& faults);
+    std::optional<Bytes> Reply(std::span<const uint8_t> request, const ReplyFaults& faults, size_t unit = 0);
+
+    // Makes count units (at least 1), the new ones with unit 0's identity; before the front
+    // ends start.
+    void SetUnitCount(size_t count);
+    size_t UnitCount() const { return Units_.size(); }
+    // A name by which control commands address a unit ("3", "127.0.0.3"); before the front
+    // ends start.
+    void NameUnit(size_t unit, const std::string& name);
+    // The unit a name (as given to NameUnit, or "#K") stands for.
+    std::optional<size_t> FindUnit(const std::string& name) const;
+    SimIdentity& Identity(size_t unit);  // under Mutex()
+    SimFlashLoader& FlashLoader(size_t unit);
     // A control command of one of the interfaces ("ethernet off"); nullopt when none
     // knows it.
     std::optional<std::string> Command(const Words& words);
 
     std::mutex& Mutex() { return Mutex_; }
-    SimIdentity& Identity() { return Identity_; }  // under Mutex(), as the interfaces below
+    SimIdentity& Identity() { return Identity(0); }  // under Mutex(), as the interfaces below
     SimEthernet& Ethernet() { return *Ethernet_; }
     SimEncryption& Encryption() { return *Encryption_; }
     SimFlashLoader& FlashLoader() { return *FlashLoader_; }
@@ -94,9 +113,14 @@ class SimController {
         uint64_t Requests = 0;  // under Mutex_
     };
 
+    // The state of one controller of its own.
+    struct Unit;
+
     std::mutex Mutex_;
-    SimIdentity Identity_;
-    SimTransferFaults TransferFaults_;  // before the interfaces that share it
+    std::vector<std::unique_ptr<Unit>> Units_;
+    std::vector<std::pair<std::string, size_t>> UnitNames_;
+    SimInterface* Identification_ = nullptr;  // unit 0's, in Interfaces_ for the counts
+    SimTransferFaults TransferFaults_;        // before the interfaces that share it
     std::vector<Entry> Interfaces_;
     uint64_t UnknownRequests_ = 0;
     SimEthernet* Ethernet_ = nullptr;

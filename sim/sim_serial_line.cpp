@@ -35,7 +35,9 @@ std::vector<WireReply> SimSerialLine::Feed(std::span<const uint8_t> bytes) {
 
 std::optional<WireReply> SimSerialLine::Answer(uint8_t address, std::span<const uint8_t> request) {
     const ReplyFaults f = Faults_.TakeForReply();
-    auto reply = Controller_.Reply(request, f);
+    // The k-th address is unit k.
+    const auto at = std::find(Addresses_.begin(), Addresses_.end(), address);
+    auto reply = Controller_.Reply(request, f, static_cast<size_t>(at - Addresses_.begin()));
     if (!reply) return std::nullopt;
     const Bytes& payload = *reply;
     const uint8_t from = f.WrongAddress ? static_cast<uint8_t>(address ^ 0x01) : address;

@@ -20,7 +20,8 @@ namespace {
 constexpr const char* ForeignHost = "127.0.0.9";
 }  // namespace
 
-SimUdp::SimUdp(SimController& controller, SimFaults& faults) : Controller_(controller), Faults_(faults) {}
+SimUdp::SimUdp(SimController& controller, SimFaults& faults, size_t unit)
+    : Controller_(controller), Faults_(faults), Unit_(unit) {}
 
 SimUdp::~SimUdp() {
     Stop();
@@ -110,7 +111,7 @@ void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPt
         Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + hex);
     }
     const ReplyFaults f = Faults_.TakeForReply();
-    const auto payload = Controller_.Reply(request, f);
+    const auto payload = Controller_.Reply(request, f, Unit_);
     if (!payload) return;
     Bytes out{datagram[0], 0, 0, 0};
     out.insert(out.end(), payload->begin(), payload->end());

@@ -20,7 +20,8 @@ namespace ryvorn::sim {
 // every front end of that network and port shares.
 class SimUdp {
   public:
-    SimUdp(SimController& controller, SimFaults& faults);
+    // unit: the controller of the simulator that answers here.
+    SimUdp(SimController& controller, SimFaults& faults, size_t unit = 0);
     ~SimUdp();
 
     // host is dotted IPv4 text, port 0 lets the system choose.
@@ -47,6 +48,7 @@ class SimUdp {
 
     SimController& Controller_;
     SimFaults& Faults_;
+    size_t Unit_ = 0;
     int Fd_ = -1;
     int ForeignFd_ = -1;
     int BroadcastFd_ = -1;

@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <stdexcept>
+#include <utility>
 
 #include "app/directories.h"
 #include "app/main_config.h"
@@ -27,10 +28,13 @@
 #include "app/page_table.h"
 #include "app/ui/device_status_panel.h"
 #include "app/ui/program_transfer_actions.h"
+#include "app/update_window_settings.h"
 #include "device/sbc_data_view.h"
 #include "device/ui/qt_main_thread_invoker.h"
+#include "firmware/ui/update_form.h"
 #include "link/component_usb.h"
 #include "link/device_monitor.h"
+#include "link/ox_prot.h"
 #include "link/ui/comport_setup.h"
 
 #ifndef RYVORN_VERSION
@@ -106,6 +110,9 @@ void TfrmMainExt::CreateActions() {
     AddAction(connection, QStringLiteral("Communication"), &TfrmMainExt::Communication);
     QAction* offline = AddAction(connection, QStringLiteral("Off Line"), &TfrmMainExt::ToggleOffline);
     offline->setCheckable(true);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    AddAction(tools, QStringLiteral("Firmware update"), &TfrmMainExt::FirmwareUpdate);
 
     QMenu* program = menuBar()->addMenu(QStringLiteral("&Program"));
     ProgramTransfer_ = new TProgramTransferActions(*this, *program);
@@ -432,6 +439,29 @@ void TfrmMainExt::ApplyCommunication(int result) {
 void TfrmMainExt::ToggleOffline() {
     Shell_->ToggleOffline();
     UpdateActions();
+}
+
+void TfrmMainExt::FirmwareUpdate() {
+    if (!Shell_ || !Shell_->Running() || UpdateWindow_) return;
+    // The flash programmer uses the link by itself: the worker and the protocol thread
+    // are paused (off-line) while the window is open.
+    const bool wasOnline = Shell_->Online();
+    if (wasOnline) ToggleOffline();
+    TUpdateFormSetup setup;
+    setup.Protocol = Shell_->Protocol() ? Shell_->Protocol()->Protocol() : nullptr;
+    setup.Address = UpdateWindowAddress(Config_);
+    setup.Parameters = std::exchange(UpdateParameters_, {});
+    setup.Settings = ToUpdateWindowSettings(Config_.Update());
+    setup.SaveSettings = [this](const TUpdateWindowSettings& s) {
+        FromUpdateWindowSettings(s, Config_.Update());
+    };
+    {
+        TUpdateForm form(setup, this);
+        UpdateWindow_ = &form;
+        form.exec();
+        UpdateWindow_ = nullptr;
+    }
+    if (wasOnline) ToggleOffline();
 }
 
 void TfrmMainExt::LoadProject() {

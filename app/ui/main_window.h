@@ -13,6 +13,7 @@
 #include "app/main_window_host.h"
 
 class QAction;
+class QDialog;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -68,6 +69,12 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     QLabel* StatusLabel(int panel) const;
     QAction* Action(const QString& caption) const;
     TComportSetup* CommunicationDialog() const { return Setup_; }
+    // The update window while it is open (tests).
+    QDialog* UpdateWindow() const { return UpdateWindow_; }
+    // Parameters for the next update window (the display builder's unattended download).
+    void SetUpdateParameters(std::vector<std::string> parameters) {
+        UpdateParameters_ = std::move(parameters);
+    }
     TProgramTransferActions* ProgramTransfer() const { return ProgramTransfer_; }
     bool TimerRunning() const { return Timer_.isActive(); }
 
@@ -115,6 +122,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     void Communication();
     void ApplyCommunication(int result);
     void ToggleOffline();
+    // "Firmware update": the update window, modally, with the link off-line meanwhile.
+    void FirmwareUpdate();
     void LoadProject();
     void SaveProject();
     void Help();
@@ -139,6 +148,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     std::map<QString, QAction*> Actions_;
     QTimer Timer_;
     TComportSetup* Setup_ = nullptr;
+    QDialog* UpdateWindow_ = nullptr;
+    std::vector<std::string> UpdateParameters_;
     TProgramTransferActions* ProgramTransfer_ = nullptr;
     TMessageHook MessageHook_;
     std::vector<std::string> StartupMessages_;

@@ -2,6 +2,7 @@
 // Pictures of the windows for the documentation: `ui_screenshots NAME FILE.png` builds
 // the window NAME in a fixed state on fixed ports, shows it and saves what it shows.
 // scripts/screenshot runs it on an X server of its own.
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,11 +36,15 @@
 #include "device/catalogue/module_catalogue.h"
 #include "device/ui/ox_search_list.h"
 #include "device/ui/qt_main_thread_invoker.h"
+#include "firmware/ui/update_devices_model.h"
+#include "firmware/ui/update_form.h"
 #include "link/ui/comport_setup.h"
 #include "program/program_com_controller.h"
 #include "program/program_document.h"
 #include "program/ui/program_com_dialog.h"
 #include "sim/sim_config.h"
+#include "sim/sim_controller.h"
+#include "sim/sim_flash_loader.h"
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
 #include "tests/support/ui/qt_test_setup.h"
@@ -217,6 +223,63 @@ std::unique_ptr<QWidget> TaskPage() {
         });
 }
 
+// The firmware update window over three controllers of a bus, the second unchecked: with
+// output, the run to its end on the "Output" tab, the third controller failing; without,
+// the Info tab while the third controller is written.
+std::unique_ptr<QWidget> FirmwareUpdate(bool output) {
+    static std::map<std::int32_t, std::unique_ptr<sim::SimController>> controllers;
+    for (std::int32_t a : {1, 2, 3}) controllers[a] = std::make_unique<sim::SimController>();
+    controllers[3]->FlashLoader().NoFlash = output;
+    static testing::ScriptedProtocol bus(
+        [](std::int32_t address, const testing::Bytes& r) -> std::optional<testing::Bytes> {
+            const auto found = controllers.find(address);
+            if (found == controllers.end()) return std::nullopt;
+            return found->second->Handle(r);
+        });
+    static QTemporaryDir folder;
+    const std::string image = folder.path().toStdString() + "/kest3600-0205.img";
+    {
+        std::FILE* f = std::fopen(image.c_str(), "wb");
+        const std::string bytes(48 * 1024, '\x5A');
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    TUpdateFormSetup setup;
+    setup.Protocol = &bus;
+    setup.Address = "1";
+    setup.Parameters = {"FILE=" + image, "-C"};
+    setup.Settings.FlashOffset = 0x4000;
+    setup.Timings.BootRetryPause = std::chrono::milliseconds(50);
+    setup.Timings.BlockPause = std::chrono::milliseconds(15);
+    setup.Timings.AfterImage = std::chrono::milliseconds(10);
+    setup.TempFolder = folder.path().toStdString();
+    auto form = std::make_unique<TUpdateForm>(setup);
+    form->Core().SetSearchResult({"  1 I:0617 V:0204 Swad", "  2 I:0618 V:0101", "  3 I:0610 V:0307 Swad"});
+    form->DevicesModel()->Reload();
+    form->DevicesModel()->setData(form->DevicesModel()->index(1, 0), Qt::Unchecked, Qt::CheckStateRole);
+    form->resize(820, 360);
+    form->show();
+    (void)QTest::qWaitFor([&] { return form->Action(QStringLiteral("&Firmware update"))->isEnabled(); },
+                          10000);
+    form->Action(QStringLiteral("&Firmware update"))->trigger();
+    if (output) {
+        (void)QTest::qWaitFor([&] { return !form->Core().Running(); }, 60000);
+        QTest::qWait(300);
+        form->Tabs()->setCurrentIndex(1);
+        form->FlushOutput();
+    } else {
+        // Halfway through the third row's image.
+        (void)QTest::qWaitFor(
+            [&] {
+                const TUpdateDevice& d = form->Core().Devices().At(2);
+                return d.ShowsProgress && d.ProgressMax > 0 && d.Progress * 100 / d.ProgressMax >= 40;
+            },
+            60000);
+    }
+    Cleanups().push_back([] { controllers.clear(); });
+    return form;
+}
+
 std::unique_ptr<QWidget> IndicatorPage() {
     return MonitoringWindow(
         "Indi&cator && Registers", [](TMonitoringPages&) {},
@@ -299,6 +362,8 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"indicator-page", IndicatorPage},
         {"config-page", ConfigPage},
         {"config-import", ConfigImport},
+        {"firmware-info", [] { return FirmwareUpdate(false); }},
+        {"firmware-output", [] { return FirmwareUpdate(true); }},
     };
     return windows;
 }

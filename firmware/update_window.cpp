@@ -1,0 +1,382 @@
+// SPDX-License-Identifier: MIT
+#include "firmware/update_window.h"
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "device/main_thread_invoker.h"
+#include "firmware/file_names.h"
+
+namespace ryvorn {
+
+namespace {
+
+const std::string Rule(68, '-');
+
+std::string LocalNowText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%d-%m-%Y %H:%M:%S", &local);
+    return text;
+}
+
+bool IsErrorCode(std::uint8_t code) {
+    return code == fsFileError || code == fsNoFlashSupport || code == fsFailed ||
+           code == fsStartTargetFailed || code == fsStartFBootFailed;
+}
+
+// Packages, bare image information and HEX images go through the package manager; only
+// a binary image is written as it is.
+bool GoesThroughManager(const std::string& file) {
+    return HasExtension(file, ".QIP") || HasExtension(file, ".QII") || HasExtension(file, ".HEX");
+}
+
+TUpdateDevice NewDevice(const std::string& address) {
+    TUpdateDevice device;
+    device.Address = address;
+    return device;
+}
+
+}  // namespace
+
+TUpdateWindowCore::TUpdateWindowCore(TBaseProtocol* protocol, std::string address,
+                                     TMainThreadInvoker& invoker, TUpdateWindowHooks hooks,
+                                     TFlashTimings timings)
+    : Protocol_(protocol),
+      Address_(TrimmedText(address)),
+      Invoker_(invoker),
+      Hooks_(std::move(hooks)),
+      Timings_(timings) {
+    if (!Address_.empty()) Devices_.Add(NewDevice(Address_));
+}
+
+TUpdateWindowCore::~TUpdateWindowCore() {
+    // The programmer's thread ends first: its callbacks use the manager and the list.
+    Prog_.reset();
+    Manager_.reset();
+}
+
+void TUpdateWindowCore::Restore(const TUpdateWindowSettings& s) {
+    if (!s.LastUpdateFile.empty() && std::filesystem::is_regular_file(s.LastUpdateFile))
+        SetCurrentFile(s.LastUpdateFile);
+    // The offset kept from the last session wins over the built-in one.
+    FlashOffset_ = s.FlashOffset;
+    Checksum_ = s.ChecksumActive;
+    Arm_ = s.ArmActive;
+    Devices_.Clear();
+    for (const std::string& address : s.Devices) Devices_.Add(NewDevice(address));
+    // The controller the window was opened for replaces the list kept.
+    if (!Address_.empty()) {
+        Devices_.Clear();
+        Devices_.Add(NewDevice(Address_));
+    }
+}
+
+TUpdateWindowSettings TUpdateWindowCore::Save() const {
+    TUpdateWindowSettings s;
+    s.LastUpdateFile = CurrentFile_;
+    s.ArmActive = Arm_;
+    s.ChecksumActive = Checksum_;
+    s.FlashOffset = FlashOffset_;
+    s.Devices = Devices_.Addresses();
+    return s;
+}
+
+void TUpdateWindowCore::ApplyParameters(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ApplyParameter(line);
+}
+
+void TUpdateWindowCore::Illegal(const std::string& line) {
+    Log_.Add(ulError, "Unlegal parameter [" + TrimmedText(line) + "]");
+}
+
+bool TUpdateWindowCore::ApplyParameter(const std::string& line) {
+    using K = TUpdateParameterKind;
+    const TUpdateParameter p = ParseUpdateParameter(line);
+    std::int32_t address = 0;
+    switch (p.Kind) {
+        case K::Illegal: Illegal(line); return false;
+        case K::File:
+            if (!SetCurrentFile(p.Text)) {
+                // Never the file of an earlier session in its place: nothing is run.
+                Illegal(line);
+                FileRefused_ = true;
+                AutoStart_ = false;
+                return false;
+            }
+            break;
+        case K::Address:
+            if (!ParseDeviceAddress(p.Text, address)) {
+                Illegal(line);
+                return false;
+            }
+            Devices_.Clear();
+            Devices_.Add(NewDevice(p.Text));
+            break;
+        case K::Offset: FlashOffset_ = p.Number; break;
+        case K::Processor: Processor_ = static_cast<int>(p.Number); break;
+        case K::AutoStart: AutoStart_ = !FileRefused_; break;
+        case K::CloseWhenDone: CloseWhenDone_ = true; break;
+        case K::ChecksumOn: Checksum_ = true; break;
+        case K::ChecksumOff: Checksum_ = false; break;
+        case K::StartTargetOn: StartTarget_ = true; break;
+        case K::StartTargetOff: StartTarget_ = false; break;
+    }
+    return true;
+}
+
+bool TUpdateWindowCore::CurrentIsPackage() const { return GoesThroughManager(CurrentFile_); }
+
+bool PackageAllowsId(const std::vector<std::uint32_t>& allowed, std::uint32_t id) {
+    return allowed.empty() || std::find(allowed.begin(), allowed.end(), id) != allowed.end();
+}
+
+bool TUpdateWindowCore::AllowsId(std::uint32_t id) const { return PackageAllowsId(AllowedIds_, id); }
+
+bool TUpdateWindowCore::SetCurrentFile(const std::string& file) {
+    // Names are compared exactly: two files may differ in case only.
+    if (!file.empty() && file == CurrentFile_) return true;
+    CurrentFile_.clear();
+    AllowedIds_.clear();
+    std::error_code error;
+    if (file.empty() || !std::filesystem::is_regular_file(file, error)) return false;
+    if (HasExtension(file, ".QIP") || HasExtension(file, ".QII")) {
+        std::vector<std::string> errors;
+        TUpdateManagerHooks hooks;
+        hooks.ShowError = [&errors](const std::string& m) { errors.push_back(m); };
+        hooks.TempFolder = Hooks_.TempFolder;
+        TOxUpdateManager package(file, false, hooks);
+        if (package.Version > 1) {
+            ShowError("Firmware package " + file + " has format version " + std::to_string(package.Version) +
+                      "; only versions up to 1 are supported");
+            return false;
+        }
+        if (!errors.empty()) {
+            ShowError(errors.front());
+            return false;
+        }
+        AllowedIds_ = package.FilterIds();
+    }
+    CurrentFile_ = file;
+    return true;
+}
+
+std::string TUpdateWindowCore::OffsetCaption() const { return "Offset $" + HexText(FlashOffset_, 6); }
+
+bool TUpdateWindowCore::SetOffsetText(const std::string& hexText) {
+    std::uint32_t offset = 0;
+    const std::string text = TrimmedText(hexText);
+    if (!ParseUpdateOffset("$" + (text.empty() || text[0] != '$' ? text : text.substr(1)), offset))
+        return false;
+    FlashOffset_ = offset;
+    return true;
+}
+
+void TUpdateWindowCore::SetSearchResult(const std::vector<std::string>& lines) {
+    Devices_.Clear();
+    for (const std::string& line : lines)
+        if (const auto d = ParseSearchLine(line)) {
+            TUpdateDevice device = NewDevice(d->Address);
+            device.IdCode = d->IdCode;
+            device.Version = d->Version;
+            Devices_.Add(std::move(device));
+        }
+}
+
+void TUpdateWindowCore::ShowError(const std::string& message) {
+    Log_.Add(ulError, message);
+    if (Hooks_.ShowError) Hooks_.ShowError(message);
+}
+
+void TUpdateWindowCore::CreateProgrammer() {
+    if (Prog_) return;
+    Prog_ = std::make_unique<TFlashProg>(Protocol_, std::vector<std::int32_t>{}, Invoker_, Timings_);
+    Prog_->OnStatus = [this](std::int32_t address, std::uint8_t code) { OnStatus(address, code); };
+    Prog_->OnIdCheck = [this](std::uint16_t id) { return !Manager_ || Manager_->AllowsId(id); };
+    Prog_->OnDeviceStart = [this] { OnDeviceStart(); };
+    Prog_->OnDeviceDone = [this] { OnDeviceDone(); };
+    Prog_->OnRunDone = [this] { OnRunDone(); };
+}
+
+bool TUpdateWindowCore::Running() const { return Prog_ && !Prog_->Idle(); }
+
+bool TUpdateWindowCore::StartRun() {
+    if (Running()) return false;
+    if (!Protocol_) {
+        ShowError("There is no link to update through.");
+        return false;
+    }
+    if (Devices_.Count() == 0) Devices_.Add(NewDevice(Address_.empty() ? "0" : Address_));
+    std::vector<std::int32_t> addresses;
+    RunRows_.clear();
+    for (int row = 0; row < Devices_.Count(); ++row) {
+        if (!Devices_.At(row).Checked) continue;
+        std::int32_t address = 0;
+        if (!ParseDeviceAddress(Devices_.At(row).Address, address)) {
+            ShowError("Invalid device address [" + Devices_.At(row).Address + "]");
+            return false;
+        }
+        addresses.push_back(address);
+        RunRows_.push_back(row);
+    }
+    if (addresses.empty()) {
+        ShowError("No device is checked for the update.");
+        return false;
+    }
+    CreateProgrammer();
+    Prog_->SetAddresses(addresses);
+    Prog_->ClearImages();
+    if (!PrepareRun()) {
+        Manager_.reset();
+        return false;
+    }
+    for (int row = 0; row < Devices_.Count(); ++row) {
+        Devices_.At(row).SetState(Devices_.At(row).Checked ? udsWaiting : udsIdle);
+        RowChanged(row);
+    }
+    CurrentRow_ = -1;
+    LastStatusLine_.clear();
+    if (!Prog_->Start()) {
+        ShowError("The flash programmer did not start.");
+        Manager_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TUpdateWindowCore::PrepareRun() {
+    if (CurrentFile_.empty() || !std::filesystem::is_regular_file(CurrentFile_)) {
+        ShowError(CurrentFile_.empty() ? "No update file is chosen." : "File not found: " + CurrentFile_);
+        return false;
+    }
+    if (!GoesThroughManager(CurrentFile_)) {
+        Prog_->AddImage({CurrentFile_, Processor_, 0, StartTarget_, Checksum_, 0, FlashOffset_});
+        Log_.Add(ulInfo, " Image    : " + CurrentFile_);
+        Log_.Add(ulInfo, " Offset   : $" + HexText(FlashOffset_, 8));
+        Log_.Add(ulInfo, " Processor: " + ProcessorName(Processor_));
+        Log_.Add(ulInfo, " Checksum : " + std::string(ChecksumText(Checksum_)));
+        return true;
+    }
+    std::vector<std::string> errors;
+    TUpdateManagerHooks hooks;
+    hooks.ShowError = [&errors](const std::string& m) { errors.push_back(m); };
+    hooks.Output = [this](int level, const std::string& line) { Log_.Add(level, line); };
+    hooks.NowText = Hooks_.NowText ? Hooks_.NowText : LocalNowText;
+    hooks.TempFolder = Hooks_.TempFolder;
+    Manager_ = std::make_unique<TOxUpdateManager>(CurrentFile_, false, hooks);
+    if (!errors.empty()) {
+        ShowError(errors.front());
+        return false;
+    }
+    if (Manager_->Version > 1) {
+        ShowError("Firmware package " + CurrentFile_ + " has format version " +
+                  std::to_string(Manager_->Version) + "; only versions up to 1 are supported");
+        return false;
+    }
+    if (Manager_->Count() == 0) {
+        ShowError("Firmware package " + CurrentFile_ + " lists no image.");
+        return false;
+    }
+    for (int i = 0; i < Manager_->Count(); ++i) {
+        const TOxUpdateAction& a = Manager_->Action(i);
+        Log_.Add(ulInfo, "Image Nr : " + std::to_string(i + 1));
+        Log_.Add(ulInfo, "Image    : " + a.ImageFile);
+        Log_.Add(ulInfo, "Processor: " + ProcessorName(a.Processor));
+        Log_.Add(ulInfo, "Offset   : $" + HexText(a.Offset, 8));
+        Log_.Add(ulInfo, "GateWay  : " + std::to_string(a.GatewayPort));
+        Log_.Add(ulInfo, "Checksum : " + std::string(ChecksumText(a.Checksum)));
+        Log_.Add(ulInfo, "Hardware : " + a.HardwareFilter);
+        Prog_->AddImage({a.ImagePath(), a.Processor, a.HardwareId(), i + 1 == Manager_->Count(), a.Checksum,
+                         a.GatewayPort, a.Offset});
+    }
+    return true;
+}
+
+void TUpdateWindowCore::OnStatus(std::int32_t address, std::uint8_t code) {
+    const std::string text = FlashStatusText(code);
+    if (text.empty()) return;
+    const std::string line = "Device " + FlashAddressText(address) + ", status: " + text;
+    if (line == LastStatusLine_) return;
+    LastStatusLine_ = line;
+    Log_.Add(IsErrorCode(code) ? ulError : ulStatus, line);
+}
+
+void TUpdateWindowCore::OnDeviceStart() {
+    const int index = Prog_->Status().Snapshot().DeviceIndex;
+    // The programmer counts the checked devices of the run only.
+    CurrentRow_ = index >= 0 && index < static_cast<int>(RunRows_.size()) ? RunRows_[index] : -1;
+    if (CurrentRow_ < 0 || CurrentRow_ >= Devices_.Count()) {
+        CurrentRow_ = -1;
+        return;
+    }
+    Devices_.At(CurrentRow_).SetState(udsUpdating);
+    RowChanged(CurrentRow_);
+}
+
+void TUpdateWindowCore::OnDeviceDone() {
+    if (CurrentRow_ < 0 || CurrentRow_ >= Devices_.Count()) return;
+    const auto results = Prog_->Results();
+    const bool updated = !results.empty() && results.back().Updated();
+    Devices_.At(CurrentRow_).SetState(updated ? udsUpdated : udsError);
+    RowChanged(CurrentRow_);
+    CurrentRow_ = -1;
+}
+
+void TUpdateWindowCore::OnRunDone() {
+    Log_.Add(ulInfo, Rule);
+    Log_.Add(ulInfo, "Update task finished at : " + (Hooks_.NowText ? Hooks_.NowText() : LocalNowText()));
+    Log_.Add(ulInfo, Rule);
+}
+
+void TUpdateWindowCore::RowChanged(int row) {
+    if (OnRowChanged) OnRowChanged(row);
+}
+
+void TUpdateWindowCore::Tick() {
+    if (InTick_) return;
+    InTick_ = true;
+    CreateProgrammer();
+    if (CurrentRow_ >= 0 && CurrentRow_ < Devices_.Count()) {
+        const TFlashStatusRecord s = Prog_->Status().Snapshot();
+        TUpdateDevice& d = Devices_.At(CurrentRow_);
+        const int image = std::min(s.ImageIndex + 1, std::max(s.ImageCount, 1));
+        const int percent = Running() ? UpdatePercent(s.BytesWritten, s.ImageSize) : 0;
+        d.StateText = UpdateStateText(udsUpdating, image, s.ImageCount, percent);
+        d.ProgressMax = s.ImageSize;
+        d.Progress = std::min(s.BytesWritten, s.ImageSize);
+        RowChanged(CurrentRow_);
+    }
+    if (AutoStart_) {
+        AutoStart_ = false;
+        AutoStarted_ = true;
+        StartRun();
+    }
+    if (Prog_->Idle()) {
+        // Only now: the programmer asks the package during the run, and the manager deletes
+        // the package's images when it goes.
+        Manager_.reset();
+        if (AutoStarted_ && CloseWhenDone_ && !Closed_) {
+            Closed_ = true;
+            if (Hooks_.Close) Hooks_.Close();
+        }
+    }
+    InTick_ = false;
+}
+
+TUpdateEnabling TUpdateWindowCore::Enabling() const {
+    const bool running = Running();
+    return {!running, !running, !running, !running && Devices_.CheckedCount() > 0};
+}
+
+std::string TUpdateWindowCore::StatusText() const {
+    return FlashStatusText(Prog_ ? Prog_->Status().Snapshot().Code : std::uint8_t{fsIdle});
+}
+
+std::string TUpdateWindowCore::FileName() const {
+    return std::filesystem::path(CurrentFile_).filename().string();
+}
+
+}  // namespace ryvorn
