@@ -145,6 +145,20 @@ TEST(UpdateLog, StatusLinesReplaceEachOtherAndErrorsAreRed) {
     EXPECT_EQ(UpdateLogColour(ulError), (TUpdateColour{255, 0, 0}));
 }
 
+TEST(UpdateLog, StatusLinesNameAControllerByItsDecimalOrDottedAddress) {
+    // Serial stations are numbers; a UDP controller's address is its IPv4 address.
+    const struct {
+        std::int32_t Address;
+        const char* Text;
+    } cases[] = {{0, "0"},
+                 {5, "5"},
+                 {255, "255"},
+                 {256, "0.0.1.0"},
+                 {0x7F000002, "127.0.0.2"},
+                 {static_cast<std::int32_t>(0xC0A80114), "192.168.1.20"}};
+    for (const auto& c : cases) EXPECT_EQ(FlashAddressText(c.Address), c.Text) << c.Address;
+}
+
 // The window's core on a scripted line of in-process controllers.
 struct WindowRig {
     explicit WindowRig(std::vector<std::int32_t> stations, std::string address = "") {
