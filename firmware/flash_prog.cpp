@@ -217,6 +217,9 @@ void TFlashProg::RunDevice(std::size_t index) {
     Status_.Update([index](TFlashStatusRecord& r) {
         r.DeviceIndex = static_cast<int>(index);
         r.ImageIndex = 0;
+        // The last controller's progress is not shown for this one.
+        r.BytesWritten = 0;
+        r.ImageSize = 0;
         r.WaitLeft = 0;
     });
     Destination_ = Addresses_[index];

@@ -7,6 +7,7 @@
 
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
+#include "link/ox_udp.h"
 
 namespace ryvorn {
 
@@ -91,6 +92,10 @@ void TUpdateWindowCore::ApplyParameters(const std::vector<std::string>& lines) {
 
 void TUpdateWindowCore::Illegal(const std::string& line) {
     Log_.Add(ulError, "Unlegal parameter [" + TrimmedText(line) + "]");
+    // An unattended run never goes ahead on what was not asked for: a file, address or
+    // offset mistyped would leave the last session's in its place.
+    ParameterRefused_ = true;
+    AutoStart_ = false;
 }
 
 bool TUpdateWindowCore::ApplyParameter(const std::string& line) {
@@ -103,8 +108,6 @@ bool TUpdateWindowCore::ApplyParameter(const std::string& line) {
             if (!SetCurrentFile(p.Text)) {
                 // Never the file of an earlier session in its place: nothing is run.
                 Illegal(line);
-                FileRefused_ = true;
-                AutoStart_ = false;
                 return false;
             }
             break;
@@ -118,7 +121,7 @@ bool TUpdateWindowCore::ApplyParameter(const std::string& line) {
             break;
         case K::Offset: FlashOffset_ = p.Number; break;
         case K::Processor: Processor_ = static_cast<int>(p.Number); break;
-        case K::AutoStart: AutoStart_ = !FileRefused_; break;
+        case K::AutoStart: AutoStart_ = !ParameterRefused_; break;
         case K::CloseWhenDone: CloseWhenDone_ = true; break;
         case K::ChecksumOn: Checksum_ = true; break;
         case K::ChecksumOff: Checksum_ = false; break;
@@ -209,13 +212,24 @@ bool TUpdateWindowCore::StartRun() {
         ShowError("There is no link to update through.");
         return false;
     }
-    if (Devices_.Count() == 0) Devices_.Add(NewDevice(Address_.empty() ? "0" : Address_));
+    if (Devices_.Count() == 0) {
+        if (Address_.empty()) {
+            ShowError("There is no device to update: add one or search for devices.");
+            return false;
+        }
+        Devices_.Add(NewDevice(Address_));
+        if (OnListChanged) OnListChanged();
+    }
+    const bool datagram = dynamic_cast<const TOxUdp*>(Protocol_) != nullptr;
     std::vector<std::int32_t> addresses;
     RunRows_.clear();
     for (int row = 0; row < Devices_.Count(); ++row) {
         if (!Devices_.At(row).Checked) continue;
         std::int32_t address = 0;
-        if (!ParseDeviceAddress(Devices_.At(row).Address, address)) {
+        // A serial station is a number below 256, a UDP controller its IPv4 address: the
+        // serial link would otherwise take a dotted address's last byte as the station.
+        if (!ParseDeviceAddress(Devices_.At(row).Address, address) ||
+            (static_cast<std::uint32_t>(address) < 256) == datagram) {
             ShowError("Invalid device address [" + Devices_.At(row).Address + "]");
             return false;
         }
@@ -319,7 +333,13 @@ void TUpdateWindowCore::OnDeviceStart() {
 void TUpdateWindowCore::OnDeviceDone() {
     if (CurrentRow_ < 0 || CurrentRow_ >= Devices_.Count()) return;
     const auto results = Prog_->Results();
-    const bool updated = !results.empty() && results.back().Updated();
+    // A controller that was given no image of the package (each was for another hardware
+    // id) was not updated.
+    const bool written = !results.empty() && results.back().ImagesWritten > 0;
+    if (!results.empty() && results.back().Updated() && !written)
+        Log_.Add(ulError, "Device " + FlashAddressText(results.back().Address) +
+                              ": no image of the package is for its id code");
+    const bool updated = !results.empty() && results.back().Updated() && written;
     Devices_.At(CurrentRow_).SetState(updated ? udsUpdated : udsError);
     RowChanged(CurrentRow_);
     CurrentRow_ = -1;

@@ -126,6 +126,8 @@ class TUpdateWindowCore {
     bool HoldsManager() const { return Manager_ != nullptr; }
     // Called after Tick changed a row (state text or progress).
     std::function<void(int row)> OnRowChanged;
+    // Called when the core added rows of its own (a run of the window's own address).
+    std::function<void()> OnListChanged;
 
   private:
     bool PrepareRun();
@@ -154,7 +156,7 @@ class TUpdateWindowCore {
     bool AutoStart_ = false;
     bool CloseWhenDone_ = false;
     bool AutoStarted_ = false;
-    bool FileRefused_ = false;  // a FILE= was not taken: "+U" starts nothing
+    bool ParameterRefused_ = false;  // a parameter line was not taken: "+U" starts nothing
     bool InTick_ = false;
     bool Closed_ = false;
 

@@ -447,6 +447,13 @@ void TfrmMainExt::FirmwareUpdate() {
     // are paused (off-line) while the window is open.
     const bool wasOnline = Shell_->Online();
     if (wasOnline) ToggleOffline();
+    if (Shell_->Online()) {
+        // The link could not go off-line (a configuration scan holds it): the programmer
+        // must not share the line with the worker.
+        ShowMessage(TDialogKind::Information,
+                    "The link is busy and cannot go off-line now; please try the firmware update again.", Ok);
+        return;
+    }
     TUpdateFormSetup setup;
     setup.Protocol = Shell_->Protocol() ? Shell_->Protocol()->Protocol() : nullptr;
     setup.Address = UpdateWindowAddress(Config_);

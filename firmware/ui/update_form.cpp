@@ -83,6 +83,7 @@ TUpdateForm::TUpdateForm(TUpdateFormSetup setup, QWidget* parent)
     OutputForm_ = new TOutputForm(Core_->Log(), Output_, this);
     BuildMenus();
     Core_->OnRowChanged = [this](int row) { Model_->RowChanged(row); };
+    Core_->OnListChanged = [this] { Model_->Reload(); };
     Core_->ApplyParameters(Setup_.Parameters);
     Model_->Reload();
     resize(840, 420);

@@ -207,7 +207,9 @@ TEST(UpdateWindow, ParametersApplyInOrderAndARefusedFileStartsNothing) {
     EXPECT_EQ(core.Devices().Addresses(), std::vector<std::string>{"3"});
     EXPECT_EQ(core.FlashOffset(), 0x4000u);
     EXPECT_EQ(core.Processor(), prArm7);
-    EXPECT_TRUE(core.AutoStart());
+    // The lines not taken cancel the unattended run: it would go ahead on the last
+    // session's address or offset.
+    EXPECT_FALSE(core.AutoStart());
     EXPECT_TRUE(core.CloseWhenDone());
     EXPECT_FALSE(core.Checksum());
     core.Log().Drain();
@@ -226,6 +228,29 @@ TEST(UpdateWindow, ParametersApplyInOrderAndARefusedFileStartsNothing) {
         EXPECT_EQ(Texts(other.Core->Log().Lines()),
                   std::vector<std::string>{"Unlegal parameter [FILE=/nonexistent.img]"});
     }
+}
+
+TEST(UpdateWindow, AMistypedOffsetCancelsTheUnattendedRun) {
+    WindowRig rig({3});
+    rig.Core->ApplyParameters({"ADDR=3", "OFF=$2OOOOO", "PROC=1", "+U", "+E"});
+    EXPECT_FALSE(rig.Core->AutoStart());
+}
+
+TEST(UpdateWindow, ARunRefusesAddressesTheLinkCannotReachAndAListWithoutAnyDevice) {
+    // The scripted line stands for a serial link: a station is a number below 256.
+    WindowRig rig({3});
+    WriteBytes(rig.Dir.Path() / "x.img", std::string(64, 'x'));
+    rig.Core->SetCurrentFile(rig.Dir.Prefix() + "x.img");
+    rig.Core->Devices().Clear();
+    TUpdateDevice dotted;
+    dotted.Address = "192.168.1.20";
+    rig.Core->Devices().Add(dotted);
+    EXPECT_FALSE(rig.Core->StartRun());
+    EXPECT_EQ(rig.Errors.back(), "Invalid device address [192.168.1.20]");
+
+    rig.Core->Devices().Clear();  // and no address the window was opened for
+    EXPECT_FALSE(rig.Core->StartRun());
+    EXPECT_EQ(rig.Errors.back(), "There is no device to update: add one or search for devices.");
 }
 
 TEST(UpdateWindow, UnattendedSingleImageIsWrittenAtItsOffsetAndTheWindowCloses) {
