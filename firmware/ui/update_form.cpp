@@ -99,6 +99,10 @@ TUpdateForm::~TUpdateForm() {
     // An open search dialog goes first: its search hands over through this window's invoker.
     delete Search_;
     if (Setup_.SaveSettings) Setup_.SaveSettings(Core_->Save());
+    // The list's model reads the core's devices: the view lets go of it, and the window is
+    // hidden, before the core goes (hiding lays the view out once more).
+    hide();
+    View_->setModel(nullptr);
     // The programmer's thread ends before the invoker that serves it.
     Core_.reset();
 }
