@@ -443,12 +443,15 @@ void TMainShell::PageChanged() {
         // shown again after a rediscovery keeps a command or selection the user gave
         // meanwhile: cancelling it would drop it without a word.
         const uint16_t id = Live_->IdCode();
-        if (tag != SwitchedTag_ || id != SwitchedId_) CancelPageRequests();
+        const bool afresh = tag != SwitchedTag_ || id != SwitchedId_;
+        if (afresh) CancelPageRequests();
         if (tag != ptResults || AskResultsUpload()) {
             SwitchOnPageModules(*Live_, tag, id != 0 && Availability_[avFrontPanel]);
             SwitchedTag_ = tag;
             SwitchedId_ = id;
         }
+        // The scope's requests were cancelled with the page's: it asks again for what it needs.
+        if (tag == ptSbcScope && afresh && ScopeEntered_ && Availability_[avScope]) ScopeEntered_();
         // The configuration tree is discovered as the page becomes the active one, and again
         // after a device scan (the controller may be another one), not on every repeat of
         // the page change.

@@ -139,6 +139,9 @@ class TMainShell {
     // The configuration page: discovery when it becomes the active page on-line with a
     // controller that has a configuration tree; its communication stops when it is left,
     // before the off-line toggle and before a forced discovery.
+    // The scope page as it becomes the active page (or is shown again after a device scan):
+    // it reads the controller's set-up, or goes on reading the buffer of a run in progress.
+    void SetScopePageHook(std::function<void()> entered) { ScopeEntered_ = std::move(entered); }
     void SetConfigPageHooks(std::function<void()> discover, std::function<void()> stop) {
         ConfigDiscover_ = std::move(discover);
         ConfigStop_ = std::move(stop);
@@ -206,6 +209,7 @@ class TMainShell {
     void OnRecipe(TOxModule& module, uint8_t function);
     void OnPrinter(TOxModule& module, uint8_t function);
     void OnClock(TOxModule& module, uint8_t function);
+    void OnScope(TOxModule& module, uint8_t function);
     void OnEncryption(TOxModule& module, uint8_t function);
 
     TMainWindowHost& Host_;
@@ -260,6 +264,7 @@ class TMainShell {
     std::function<void(bool)> FrontPanelHook_;
     std::function<void()> ConfigDiscover_;
     std::function<void()> ConfigStop_;
+    std::function<void()> ScopeEntered_;
 
     std::map<int, std::pair<std::function<void()>, std::function<void()>>> AutoFiles_;
 };

@@ -71,6 +71,7 @@ void TMainShell::HookHandlers() {
         {TModuleSlot::Recipe, &TMainShell::OnRecipe},
         {TModuleSlot::Printer, &TMainShell::OnPrinter},
         {TModuleSlot::RealTimeClock, &TMainShell::OnClock},
+        {TModuleSlot::Scope, &TMainShell::OnScope},
         {TModuleSlot::Encryption, &TMainShell::OnEncryption},
     };
     for (const auto& [slot, handler] : handlers) {
@@ -425,6 +426,14 @@ void TMainShell::OnClock(TOxModule& module, uint8_t function) {
     if (function == ofWrite) clock.WriteRequest = false;
     if (ReportFailure(TModuleSlot::RealTimeClock, module, function)) return;
     if (function == ofRead) ToPage(TModuleSlot::RealTimeClock, function, true);
+}
+
+void TMainShell::OnScope(TOxModule& module, uint8_t function) {
+    // The page chains the acquisition steps itself and tells a failed step, so every
+    // completion goes to it, failed or not; "not supported" hides the page.
+    const bool ok = Ok(module);
+    if (!ok && module.Status() != TOxModuleStatus::NotPresent) Report(FailureLine(TModuleSlot::Scope, module, function));
+    ToPage(TModuleSlot::Scope, function, ok);
 }
 
 void TMainShell::OnEncryption(TOxModule& module, uint8_t function) {
