@@ -219,8 +219,10 @@ TScopeTrace TScopeController::Trace() const {
 
 void TScopeController::LoadTrace(const TScopeTrace& trace) {
     if (trace.Interval) {
-        RunInterval_ = *trace.Interval;
+        // The interval field's range: a file's negative interval would run the time axis,
+        // the best fit and the sample rate backwards.
         Settings.Interval = static_cast<uint16_t>(std::clamp<int32_t>(*trace.Interval, 0, 0xFFFF));
+        RunInterval_ = Settings.Interval;
     }
     StartMoment = trace.StartMoment;
     Range = trace.Range;
