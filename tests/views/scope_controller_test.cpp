@@ -94,6 +94,11 @@ TEST_F(ScopeControllerTest, ARunOfTwoChannelsStartsSamplesAndStops) {
     ASSERT_EQ(c0.Count(), 10u);
     EXPECT_EQ(c0[9], (TScopeBuffer::TSample{90, -5}));
     EXPECT_EQ(c1[9].Value, -12);
+    // The same completion handed over again finds its records taken: the run's time stays.
+    const uint64_t records = controller.Records();
+    controller.ModuleUpdated(ofRead);
+    EXPECT_EQ(controller.Records(), records);
+    EXPECT_EQ(c0.Count(), 10u);
 
     controller.Stop();
     Cycles(2);
