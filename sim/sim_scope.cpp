@@ -178,6 +178,12 @@ std::optional<Bytes> SimScope::Handle(std::span<const uint8_t> r) {
             TriggerChannel = in.U16BE();
             Higher = in.S32BE();
             Lower = in.S32BE();
+            // A run goes on at the new interval from now: the ticks counted from its start
+            // at the old one would otherwise make up the difference in one burst.
+            if (Status_ != 0) {
+                Started_ = Now();
+                Ticks_ = 1;
+            }
             return Bytes{Ack};
         case 2:
             if (r.size() == 2) {

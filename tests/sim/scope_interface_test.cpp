@@ -115,6 +115,18 @@ TEST_F(ScopeSimTest, RecordsMadeBeforeTheChannelsChangedTakeTheNewRecordSize) {
     EXPECT_EQ(r.size(), 10 + count * 8) << "every record of the reply has the size the information names";
 }
 
+TEST_F(ScopeSimTest, AnIntervalWrittenDuringARunTakesEffectFromThen) {
+    SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 100);
+    Call({50, 3, 0xFF, 0xFF, 0xA0, 0x00});
+    Clock += 1050ms;  // records at 0, 100, ..., 1000 ms
+    SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10);
+    EXPECT_EQ(ReadBuffer(0).Count, 11);
+    // 10 ms from now on, not 1050 ms of them at once.
+    Clock += 25ms;
+    EXPECT_EQ(ReadBuffer(11).Count, 2);
+    EXPECT_EQ(Run("scope stats"), "scope made=13 lost=0 status=8192");
+}
+
 TEST_F(ScopeSimTest, ReadsResumeWhereAskedAndTheRingLosesTheOldest) {
     Sim.Scope().BufferSize = 100;
     SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1);
