@@ -7,13 +7,15 @@
 #include <cctype>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <thread>
+#include <mutex>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/stop_signals.h"
 #include "device/json_text.h"
 #include "device/modules/scope_module.h"
 #include "device/sbc_device.h"
@@ -83,6 +85,33 @@ std::string ParseChannel(const std::string& text, size_t& slot, TScopeSlot& valu
     return "";
 }
 
+// Ctrl-C or SIGTERM during the command: raised on the signal thread, seen by the driver
+// between two exchanges, and it cuts short the pause between empty buffer reads.
+class ScopeInterrupt {
+  public:
+    void Raise() {
+        {
+            std::lock_guard lock(Mutex_);
+            Raised_ = true;
+        }
+        Wake_.notify_all();
+    }
+    bool Raised() const {
+        std::lock_guard lock(Mutex_);
+        return Raised_;
+    }
+    // Waits for the pause, or until the command is interrupted.
+    void Pause(std::chrono::milliseconds pause) {
+        std::unique_lock lock(Mutex_);
+        Wake_.wait_for(lock, pause, [this] { return Raised_; });
+    }
+
+  private:
+    mutable std::mutex Mutex_;
+    std::condition_variable Wake_;
+    bool Raised_ = false;
+};
+
 bool AnyRequest(TOxSbcScopeModule& m) {
     return m.AvailabilityRequest || m.ReadSettingsRequest || m.WriteSettingsRequest ||
            m.ReadChannelsRequest || m.WriteChannelsRequest || m.WriteControlRequest || m.ReadBufferRequest ||
@@ -95,10 +124,13 @@ bool AnyRequest(TOxSbcScopeModule& m) {
 // come at the interval.
 class ScopeDriver {
   public:
-    ScopeDriver(CliContext& ctx, TOxSbcScopeModule& module, TScopeController& controller)
-        : Ctx_(ctx), Module_(module), Controller_(controller) {
+    ScopeDriver(CliContext& ctx, TOxSbcScopeModule& module, TScopeController& controller,
+                ScopeInterrupt& interrupt)
+        : Ctx_(ctx), Module_(module), Controller_(controller), Interrupt_(interrupt) {
         Module_.OnUpdate = [this](TOxModule&, uint8_t function) {
-            if (function == ofRead) LastRecords_ = Module_.Snapshot().Buffer.Count;
+            // A failed read brought nothing either: the next waits as after an empty one.
+            if (function == ofRead)
+                LastRecords_ = Module_.Status() == TOxModuleStatus::Ok ? Module_.Snapshot().Buffer.Count : 0;
             Controller_.ModuleUpdated(function);
         };
         Controller_.OnFailure = [this](uint8_t function) {
@@ -117,22 +149,29 @@ class ScopeDriver {
         Controller_.OnUnavailable = nullptr;
     }
 
-    enum class Outcome { Done, Failed, Idle, TimedOut };
+    enum class Outcome { Done, Failed, Idle, TimedOut, Interrupted };
+    // The stop that follows an interruption passes interruptible false: it must go out.
     template <class Done>
-    Outcome Run(Clock::time_point deadline, Done&& done, std::chrono::milliseconds pace) {
+    Outcome Run(Clock::time_point deadline, Done&& done, std::chrono::milliseconds pace,
+                bool interruptible = true) {
         while (!done()) {
+            if (interruptible && Interrupt_.Raised()) return Outcome::Interrupted;
             if (Failed_) return Outcome::Failed;
             if (!AnyRequest(Module_)) return Outcome::Idle;
             if (Clock::now() >= deadline) return Outcome::TimedOut;
             LastRecords_ = -1;
             Module_.Process();
-            if (LastRecords_ == 0 && !done()) std::this_thread::sleep_for(pace);
+            if (LastRecords_ == 0 && !done()) Interrupt_.Pause(pace);
         }
         return Outcome::Done;
     }
     // Fails the command with the reason of the outcome; true when it was Done.
     bool Check(Outcome outcome, const std::string& what) {
         if (outcome == Outcome::Done) return true;
+        if (outcome == Outcome::Interrupted) {
+            Ctx_.Fail("scope: interrupted");
+            return false;
+        }
         std::string text = "scope: " + what;
         if (outcome == Outcome::TimedOut) text += ": no answer in time";
         if (!Reason_.empty()) text += ": " + Reason_;
@@ -145,6 +184,7 @@ class ScopeDriver {
     CliContext& Ctx_;
     TOxSbcScopeModule& Module_;
     TScopeController& Controller_;
+    ScopeInterrupt& Interrupt_;
     int LastRecords_ = -1;
     bool Failed_ = false;
     std::string Reason_;
@@ -199,6 +239,16 @@ void Print(const TScopeController& c, std::vector<OutputField> extra, bool json)
     PrintFields(extra, false);
 }
 
+// The stop control word sent on its own, outside the page's chain (whose answer to a
+// control word that finds it stopped is a start); true when the controller took it.
+bool SendStop(TOxSbcScopeModule& module) {
+    module.CancelRequests();
+    module.OnUpdate = nullptr;
+    module.StoreControl(ScopeStop);
+    module.WriteControl();
+    return module.Status() == TOxModuleStatus::Ok;
+}
+
 // Keeps the first n samples of every channel.
 void KeepFirst(TScopeChannels& channels, size_t n) {
     for (auto& c : channels.Items) {
@@ -226,12 +276,15 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
         return ctx.Fail("scope: --samples takes at most " + std::to_string(TScopeBuffer::MaxSamples), 2);
     if (!o.Out.empty() && o.Samples == 0) return ctx.Fail("scope: --out needs --samples", 2);
 
+    ScopeInterrupt interrupt;
+    // Taken before the link starts its threads, so that none of them takes the signals.
+    StopSignals signals([&interrupt] { interrupt.Raise(); });
     TLink* link = ctx.Link();
     if (!link) return;
     TOxSbcDevice device(link->Address(), link->Prot());
     TOxSbcScopeModule& module = ScopeModule(device);
     TScopeController controller(module);
-    ScopeDriver driver(ctx, module, controller);
+    ScopeDriver driver(ctx, module, controller, interrupt);
     const auto setupDeadline = Clock::now() + std::chrono::seconds(10);
     using namespace std::chrono_literals;
 
@@ -264,6 +317,7 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
     std::vector<OutputField> extra;
     if (o.Samples == 0) {
         // Only what was given is written; then the buffer information is read.
+        if (interrupt.Raised()) return ctx.Fail("scope: interrupted");
         if (channelsGiven) {
             TScopeDescriptors d{};
             for (size_t i = 0; i < ScopeSlotCount; ++i) d[i] = EncodeDescriptor(controller.Slots[i]);
@@ -308,14 +362,23 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
     // Half the interval between reads that found nothing, at most 20 ms.
     const auto pace = std::chrono::milliseconds(std::clamp<int>(controller.Settings.Interval / 2, 1, 20));
     controller.Start();
-    if (!driver.Check(driver.Run(
-                          deadline, [&] { return controller.Running(); }, pace),
-                      "starting the run"))
-        return;
+    const auto started = driver.Run(
+        deadline, [&] { return controller.Running(); }, pace);
+    if (started == ScopeDriver::Outcome::Interrupted) {
+        // The chain was cut short between two of its steps: whether the control word went
+        // out or not, the stop word leaves the controller stopped.
+        if (!SendStop(module))
+            return ctx.Fail("scope: interrupted; stopping the run failed: " +
+                            module.LastFailureReport(ofUpdate));
+        return ctx.Fail("scope: interrupted; the run was stopped");
+    }
+    if (!driver.Check(started, "starting the run")) return;
+    // The stops below go out whatever is pressed meanwhile.
+    constexpr bool uninterrupted = false;
     if (controller.Channels.Count() == 0) {
         controller.Stop();
         driver.Run(
-            Clock::now() + 5s, [&] { return !controller.Running(); }, pace);
+            Clock::now() + 5s, [&] { return !controller.Running(); }, pace, uninterrupted);
         return ctx.Fail("scope: the controller samples no channel (Sample Size " +
                         std::to_string(controller.Info.SampleSize) + ")");
     }
@@ -327,7 +390,15 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
     const std::string status = controller.InfoLines[0];
     controller.Stop();
     const auto stopped = driver.Run(
-        Clock::now() + 5s, [&] { return !controller.Running(); }, pace);
+        Clock::now() + 5s, [&] { return !controller.Running(); }, pace, uninterrupted);
+    if (outcome == ScopeDriver::Outcome::Interrupted || interrupt.Raised()) {
+        if (stopped != ScopeDriver::Outcome::Done) {
+            std::string text = "scope: interrupted; stopping the run failed";
+            if (!driver.Reason().empty()) text += ": " + driver.Reason();
+            return ctx.Fail(text);
+        }
+        return ctx.Fail("scope: interrupted; the run was stopped");
+    }
     if (outcome != ScopeDriver::Outcome::Done) {
         if (outcome == ScopeDriver::Outcome::Failed) return (void)driver.Check(outcome, "the run");
         char seconds[32];

@@ -55,9 +55,10 @@ int32_t SimScope::RawValue(uint16_t descriptor) const {
             const uint32_t top = static_cast<uint32_t>((e.Flags & 0xF8) | (e.Decimals & 7)) << 24;
             return static_cast<int32_t>(top | (static_cast<uint32_t>(e.Value) & 0xFFFFFF));
         }
-        case kInput: return Io_.Bit(Io_.FirstIn + offset) ? 1 : 0;
-        case kOutput: return Io_.Bit(Io_.FirstOut + offset) ? 1 : 0;
-        case kMerker: return Io_.Bit(Io_.FirstMark + offset) ? 1 : 0;
+        // Only offsets inside the kind's own part: the bit space goes on into the next kind's.
+        case kInput: return offset < Io_.SizeIn && Io_.Bit(Io_.FirstIn + offset) ? 1 : 0;
+        case kOutput: return offset < Io_.SizeOut && Io_.Bit(Io_.FirstOut + offset) ? 1 : 0;
+        case kMerker: return offset < Io_.SizeMark && Io_.Bit(Io_.FirstMark + offset) ? 1 : 0;
         default: return 0;
     }
 }
@@ -143,8 +144,12 @@ std::optional<Bytes> SimScope::Read(std::span<const uint8_t> r) {
     w.U16BE(static_cast<uint16_t>(n));
     w.U16BE(Status_);
     w.U16BE(0);
+    // Every record takes the size the reply announces: records made before the channels
+    // were written again keep their values, cut or filled with 0 to the new size.
+    const size_t values = size / 4;
     for (uint64_t i = 0; i < n; ++i) {
-        for (int32_t v : Ring_[i]) w.S32BE(v);
+        const std::vector<int32_t>& record = Ring_[i];
+        for (size_t v = 0; v < values; ++v) w.S32BE(v < record.size() ? record[v] : 0);
     }
     return out;
 }
@@ -173,6 +178,12 @@ std::optional<Bytes> SimScope::Handle(std::span<const uint8_t> r) {
             TriggerChannel = in.U16BE();
             Higher = in.S32BE();
             Lower = in.S32BE();
+            // A run goes on at the new interval from now: the ticks counted from its start
+            // at the old one would otherwise make up the difference in one burst.
+            if (Status_ != 0) {
+                Started_ = Now();
+                Ticks_ = 1;
+            }
             return Bytes{Ack};
         case 2:
             if (r.size() == 2) {

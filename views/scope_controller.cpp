@@ -142,7 +142,10 @@ void TScopeController::SamplesReceived() {
                    : (buffer.StatusWord & ScopeStatusArmed) != 0 ? "Trigger armed"
                                                                  : "Stop";
     const size_t size = Info.SampleSize;
-    for (size_t r = 0; r < buffer.Count; ++r) {
+    // Only the records the data holds: a completion handed over again finds them taken
+    // (the count stays for the next request), and must not move the time on.
+    const size_t count = size == 0 ? buffer.Count : std::min<size_t>(buffer.Count, buffer.Data.size() / size);
+    for (size_t r = 0; r < count; ++r) {
         for (size_t i = 0; i < Channels.Items.size(); ++i) {
             const size_t at = size * r + 4 * i;
             if (at + 4 > buffer.Data.size()) break;
@@ -154,7 +157,7 @@ void TScopeController::SamplesReceived() {
         TimeCounter_ += RunInterval_ == 0 ? 1 : RunInterval_;
         ++Records_;
     }
-    if (buffer.Count > 0) Changed();
+    if (count > 0) Changed();
 }
 
 void TScopeController::SetRunning(bool running) {
@@ -219,8 +222,10 @@ TScopeTrace TScopeController::Trace() const {
 
 void TScopeController::LoadTrace(const TScopeTrace& trace) {
     if (trace.Interval) {
-        RunInterval_ = *trace.Interval;
+        // The interval field's range: a file's negative interval would run the time axis,
+        // the best fit and the sample rate backwards.
         Settings.Interval = static_cast<uint16_t>(std::clamp<int32_t>(*trace.Interval, 0, 0xFFFF));
+        RunInterval_ = Settings.Interval;
     }
     StartMoment = trace.StartMoment;
     Range = trace.Range;

@@ -99,7 +99,7 @@ void TdspFFT::Resize() {
     fftw_free(Complex_);
     // Room for n complex values: the complex transform's input, or the real one's.
     Work_ = static_cast<double*>(fftw_malloc(sizeof(double) * 2 * n));
-    Complex_ = fftw_malloc(sizeof(fftw_complex) * n);
+    Complex_ = static_cast<std::complex<double>*>(fftw_malloc(sizeof(fftw_complex) * n));
     FillWindowTable();
 }
 
@@ -112,7 +112,7 @@ void TdspFFT::FillWindowTable() {
 void TdspFFT::Execute() {
     const int n = BufferSize();
     const auto half = static_cast<size_t>(n / 2);
-    auto* out = static_cast<fftw_complex*>(Complex_);
+    auto* out = reinterpret_cast<fftw_complex*>(Complex_);
     const bool windowed = Window_ != TFFTWindow::fwNone;
     const bool realInput = std::all_of(ImagIn_.begin(), ImagIn_.end(), [](double v) { return v == 0.0; });
     if (realInput) {
@@ -145,20 +145,24 @@ void TdspFFT::Execute() {
     }
 }
 
-void TdspFFT::RealAmplitudes(std::vector<double>& out) {
+void TdspFFT::RealTransform() {
     const int n = BufferSize();
-    const auto half = static_cast<size_t>(n / 2);
     if (Window_ != TFFTWindow::fwNone) {
         for (size_t i = 0; i < static_cast<size_t>(n); ++i) Work_[i] *= WindowTable_[i];
     }
-    auto* bins = static_cast<fftw_complex*>(Complex_);
-    fftw_execute_dft_r2c(Plans().Get(n, true), Work_, bins);
+    fftw_execute_dft_r2c(Plans().Get(n, true), Work_, reinterpret_cast<fftw_complex*>(Complex_));
+}
+
+void TdspFFT::RealAmplitudes(std::vector<double>& out) {
+    RealTransform();
+    const auto bins = RealBins();
+    const auto half = static_cast<size_t>(BufferSize() / 2);
     const double scale = 1.0 / static_cast<double>(half);
     out.resize(half);
-    const double re0 = 0.25 * bins[0][0];
-    out[0] = std::sqrt(re0 * re0 + bins[0][1] * bins[0][1]) * scale;
+    const double re0 = 0.25 * bins[0].real();
+    out[0] = std::sqrt(re0 * re0 + bins[0].imag() * bins[0].imag()) * scale;
     for (size_t k = 1; k < half; ++k)
-        out[k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]) * scale;
+        out[k] = std::sqrt(bins[k].real() * bins[k].real() + bins[k].imag() * bins[k].imag()) * scale;
 }
 
 void TdspFFT::Amplitudes(std::vector<double>& out) const {

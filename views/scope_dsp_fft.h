@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <complex>
 #include <span>
 #include <vector>
 
@@ -50,6 +51,14 @@ class TdspFFT {
     // window), and RealAmplitudes transforms it and gives the amplitudes as Amplitudes does.
     std::span<double> RealWork() { return {Work_, static_cast<size_t>(BufferSize())}; }
     void RealAmplitudes(std::vector<double>& out);
+    // The same path in two steps, for a caller that scales the bins itself: RealTransform
+    // windows RealWork and transforms it; RealBins are then bins 0 to BufferSize / 2 (the
+    // upper half are their conjugates), unscaled.
+    void RealTransform();
+    std::span<const std::complex<double>> RealBins() const {
+        return {static_cast<const std::complex<double>*>(Complex_),
+                static_cast<size_t>(BufferSize() / 2 + 1)};
+    }
 
   private:
     void Resize();
@@ -62,9 +71,10 @@ class TdspFFT {
     std::vector<double> RealOut_;
     std::vector<double> ImagOut_;
     std::vector<double> WindowTable_;
-    // FFTW's working arrays (fftw_malloc, so that every plan of the size fits them).
+    // FFTW's working arrays (fftw_malloc, so that every plan of the size fits them). The
+    // transform's output is an array of std::complex<double>, whose layout is FFTW's.
     double* Work_ = nullptr;
-    void* Complex_ = nullptr;
+    std::complex<double>* Complex_ = nullptr;
 };
 
 // The window's factor for value i of n: f = 2 pi i / n, e = (2i - n) / (n + 1).

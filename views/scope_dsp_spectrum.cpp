@@ -5,6 +5,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <complex>
+#include <functional>
 
 namespace ryvorn {
 
@@ -17,6 +19,23 @@ constexpr double kMarkShare = 0.2;
 // A transform's rounding leaves a few units of the last place where the true amplitude is
 // 0 (a constant trace); heights below this share of the largest input are such noise.
 constexpr double kNoiseShare = 1e-10;
+
+// Fills the transform's input with the first input.size() values (value(item) of each
+// item) and gives the largest of their magnitudes. The extremes are kept as integers: a
+// comparison of doubles would hold every step up until the one before had finished.
+template <class Item, class Value>
+double FillInput(std::span<double> input, std::span<const Item> items, Value value) {
+    if (input.empty()) return 0;
+    int32_t low = std::invoke(value, items[0]);
+    int32_t high = low;
+    for (size_t i = 0; i < input.size(); ++i) {
+        const int32_t v = std::invoke(value, items[i]);
+        input[i] = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    return std::max(std::abs(static_cast<double>(low)), std::abs(static_cast<double>(high)));
+}
 
 std::string Fixed2(double value) {
     char text[64];
@@ -62,13 +81,8 @@ const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const TS
         return Bars_;
     }
     FFT_.SetPower(std::countr_zero(static_cast<unsigned>(n)));
-    const auto input = FFT_.RealWork();
-    double largestInput = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        input[i] = samples[span.First + i].Value;
-        largestInput = std::max(largestInput, std::abs(input[i]));
-    }
-    return MakeBars(n, largestInput, sampleRate);
+    return MakeBars(n, FillInput(FFT_.RealWork(), samples.subspan(span.First), &TScopeBuffer::TSample::Value),
+                    sampleRate);
 }
 
 const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const int32_t> values,
@@ -79,13 +93,7 @@ const std::vector<TScopeSpectrumBar>& TScopeSpectrum::Compute(std::span<const in
         return Bars_;
     }
     FFT_.SetPower(std::countr_zero(static_cast<unsigned>(n)));
-    const auto input = FFT_.RealWork();
-    double largestInput = 0;
-    for (size_t i = 0; i < input.size(); ++i) {
-        input[i] = values[i];
-        largestInput = std::max(largestInput, std::abs(input[i]));
-    }
-    return MakeBars(n, largestInput, sampleRate);
+    return MakeBars(n, FillInput(FFT_.RealWork(), values, std::identity{}), sampleRate);
 }
 
 std::string TScopeSpectrumBar::Mark() const {
@@ -99,23 +107,40 @@ void TScopeSpectrum::Clear() {
 
 const std::vector<TScopeSpectrumBar>& TScopeSpectrum::MakeBars(int n, double largestInput,
                                                                double sampleRate) {
-    FFT_.RealAmplitudes(Amplitudes_);
+    FFT_.RealTransform();
+    const auto bins = FFT_.RealBins();
+    const size_t half = static_cast<size_t>(n / 2);
+    // The amplitudes as TdspFFT::Amplitudes scales them (bin 0, quartered, is no bar).
+    const double scale = 1.0 / static_cast<double>(half);
     const double noise = largestInput * kNoiseShare;
-    double highest = 0;
-    for (size_t k = 1; k < Amplitudes_.size(); ++k) {
-        if (Amplitudes_[k] < noise) Amplitudes_[k] = 0.0;
-        highest = std::max(highest, Amplitudes_[k]);
-    }
-    // Resized, not rebuilt: a chart redrawn with the same range reuses the bars.
-    Bars_.resize(Amplitudes_.size() - 1);
     // n is a power of two: rate / n * k is exactly rate * k / n, without a division a bar.
     const double step = sampleRate / n;
-    for (size_t k = 1; k < Amplitudes_.size(); ++k) {
-        TScopeSpectrumBar& bar = Bars_[k - 1];
+    // Resized, not rebuilt: a chart redrawn with the same range reuses the bars.
+    Bars_.resize(half - 1);
+    // One pass writes the bars and finds the highest. A bar that was not above the share
+    // of the highest so far cannot be above it of the final highest, so only the bars that
+    // were are looked at again once the highest is known.
+    TScopeSpectrumBar* const bars = Bars_.data();
+    double highest = 0;
+    double markAbove = 0;  // the share of the highest so far
+    Candidates_.clear();
+    for (size_t k = 1; k < half; ++k) {
+        const std::complex<double> bin = bins[k];
+        double amplitude = std::sqrt(bin.real() * bin.real() + bin.imag() * bin.imag()) * scale;
+        if (amplitude < noise) amplitude = 0.0;
+        TScopeSpectrumBar& bar = bars[k - 1];
         bar.Frequency = step * static_cast<double>(k);
-        bar.Amplitude = Amplitudes_[k];
-        bar.Marked = bar.Amplitude > highest * kMarkShare;
+        bar.Amplitude = amplitude;
+        bar.Marked = false;
+        if (amplitude > markAbove) {
+            if (amplitude > highest) {
+                highest = amplitude;
+                markAbove = highest * kMarkShare;
+            }
+            Candidates_.push_back(static_cast<uint32_t>(k - 1));
+        }
     }
+    for (uint32_t i : Candidates_) bars[i].Marked = bars[i].Amplitude > markAbove;
     BufferSize_ = n;
     return Bars_;
 }

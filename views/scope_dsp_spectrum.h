@@ -74,8 +74,9 @@ class TScopeSpectrum {
     // Makes the bars of the values already in the transform's input.
     const std::vector<TScopeSpectrumBar>& MakeBars(int n, double largestInput, double sampleRate);
 
-    std::vector<double> Amplitudes_;
     std::vector<TScopeSpectrumBar> Bars_;
+    // The bars that may carry a mark, kept between computations for their room.
+    std::vector<uint32_t> Candidates_;
     int BufferSize_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "views/scope_trace_file.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -77,7 +78,14 @@ struct TMomentFields {
     int Year, Month, Day, Hour, Minute, Second;
 };
 
+// The moments of 1 January 0001 and of the last second of 31 December 9999.
+constexpr double FirstMoment = -693593.0;
+constexpr double LastMoment = 2958465.0 + 86399.0 / 86400.0;
+
 TMomentFields FieldsOf(double moment) {
+    // A file may name any number: outside the calendar it is shown at the nearer end,
+    // rather than converted to whole days it cannot be.
+    moment = std::isnan(moment) ? 0.0 : std::clamp(moment, FirstMoment, LastMoment);
     const double whole = std::floor(moment);
     int64_t z = static_cast<int64_t>(whole) - UnixEpochDay + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;

@@ -65,7 +65,7 @@ TScopeTrace ReadScopeTrace(const std::string& fileName);
 
 // The start moment of now, local time, as the file keeps it.
 double ScopeMomentNow();
-// The moment as "dd.mm.yyyy hh:nn:ss" and the default file name "ddmmyyyyhhnnss.csv".
+// The moment as "dd.mm.yyyy  hh:nn:ss" (two blanks) and the default file name "ddmmyyyyhhnnss.csv".
 std::string ScopeMomentText(double moment);
 std::string DefaultTraceFileName(double moment);
 

@@ -3,8 +3,11 @@
 // trace file holds the simulator's values, a trigger that fires and one that never does,
 // and the set-up read and written.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/sim_process.h"
 #include "views/scope_trace_file.h"
@@ -139,6 +142,35 @@ TEST_P(ScopeE2E, SetupReadAndWritten) {
     const auto off = Cli({"scope"});
     EXPECT_EQ(off.ExitCode, 1);
     EXPECT_TRUE(Contains(off.Err, "the controller has no scope")) << off.Err;
+}
+
+TEST_P(ScopeE2E, CtrlCOrSigtermDuringARunStopsTheControllersSampling) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        // Through a shell that becomes the program, so that its error output is read too.
+        std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", CliProgram()};
+        for (const auto& a : GetParam() ? sim.SerialOptions() : sim.UdpOptions()) argv.push_back(a);
+        for (const char* a : {"scope", "--channel", "1=EXT_REGISTER:5", "--interval", "10", "--samples",
+                              "100000", "--seconds", "600"})
+            argv.push_back(a);
+        ChildProcess cli(argv);
+        ASSERT_TRUE(cli.Started());
+        // Signalled once the controller samples (and the command reads its buffer).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        std::string stats;
+        while (!Contains(stats, "status=8192") && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stats = sim.Query("scope stats").value_or("");
+        }
+        ASSERT_TRUE(Contains(stats, "status=8192")) << stats;
+        ::kill(cli.Pid(), signal);
+        const auto said = cli.WaitForPart("ryvorn-cli: scope: interrupted", std::chrono::seconds(10));
+        ASSERT_TRUE(said) << signal;
+        EXPECT_EQ(*said, "; the run was stopped");
+        ASSERT_TRUE(cli.WaitForEnd(std::chrono::seconds(10))) << signal;
+        EXPECT_EQ(cli.Stop(), 1) << signal;
+        // The controller samples no more.
+        EXPECT_TRUE(Contains(sim.Query("scope stats").value_or(""), "status=0")) << signal;
+    }
 }
 
 }  // namespace

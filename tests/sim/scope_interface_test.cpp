@@ -86,6 +86,47 @@ TEST_F(ScopeSimTest, RecordsOfEveryKindFromTheSimulatorsValues) {
     EXPECT_EQ(info[17], 3);
 }
 
+TEST_F(ScopeSimTest, AnInputOrOutputPastItsKindIsOffNotTheNextKindsBit) {
+    // Input 21 and output 17 would be output 5 and marker 1 in the shared bit space.
+    ASSERT_EQ(Run("io output 5 1"), "ok");
+    ASSERT_EQ(Run("io marker 1 1"), "ok");
+    ASSERT_EQ(Run("io input 16 1"), "ok");
+    // INPUT 20, OUTPUT 216, INPUT 15 (the last input).
+    SetUp({0x0315, 0x0411, 0x0310, 0, 0, 0, 0, 0, 0, 0}, 10);
+    ASSERT_EQ(Call({50, 3, 0xFF, 0xFF, 0xA0, 0x00}), Bytes{'U'});
+    const Read r = ReadBuffer(0);
+    ASSERT_EQ(r.Count, 1);
+    EXPECT_EQ(r.Values, (std::vector<int32_t>{0, 0, 1}));
+}
+
+TEST_F(ScopeSimTest, RecordsMadeBeforeTheChannelsChangedTakeTheNewRecordSize) {
+    SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10);
+    Call({50, 3, 0xFF, 0xFF, 0xA0, 0x00});
+    Clock += 15ms;  // two records of one value
+    // The channels written again during the run: two values a record from now on.
+    Bytes channels{50, 2, 0x01, 0x01, 0x01, 0x02};
+    channels.resize(22, 0);
+    ASSERT_EQ(Call(channels), Bytes{'U'});
+    Clock += 10ms;
+    const Bytes r = Call({50, 4, 0, 0, 0, 0});
+    ASSERT_GE(r.size(), 10u);
+    const size_t count = size_t{r[4]} << 8 | r[5];
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(r.size(), 10 + count * 8) << "every record of the reply has the size the information names";
+}
+
+TEST_F(ScopeSimTest, AnIntervalWrittenDuringARunTakesEffectFromThen) {
+    SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 100);
+    Call({50, 3, 0xFF, 0xFF, 0xA0, 0x00});
+    Clock += 1050ms;  // records at 0, 100, ..., 1000 ms
+    SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10);
+    EXPECT_EQ(ReadBuffer(0).Count, 11);
+    // 10 ms from now on, not 1050 ms of them at once.
+    Clock += 25ms;
+    EXPECT_EQ(ReadBuffer(11).Count, 2);
+    EXPECT_EQ(Run("scope stats"), "scope made=13 lost=0 status=8192");
+}
+
 TEST_F(ScopeSimTest, ReadsResumeWhereAskedAndTheRingLosesTheOldest) {
     Sim.Scope().BufferSize = 100;
     SetUp({0x0101, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 1);

@@ -94,6 +94,11 @@ TEST_F(ScopeControllerTest, ARunOfTwoChannelsStartsSamplesAndStops) {
     ASSERT_EQ(c0.Count(), 10u);
     EXPECT_EQ(c0[9], (TScopeBuffer::TSample{90, -5}));
     EXPECT_EQ(c1[9].Value, -12);
+    // The same completion handed over again finds its records taken: the run's time stays.
+    const uint64_t records = controller.Records();
+    controller.ModuleUpdated(ofRead);
+    EXPECT_EQ(controller.Records(), records);
+    EXPECT_EQ(c0.Count(), 10u);
 
     controller.Stop();
     Cycles(2);
@@ -111,6 +116,18 @@ TEST_F(ScopeControllerTest, ARunOfTwoChannelsStartsSamplesAndStops) {
     EXPECT_EQ(controller.Slots[1], (TScopeSlot{K::Indicator, 1}));
     EXPECT_EQ(controller.Slots[2].Kind, K::None);
     EXPECT_EQ(controller.Channels.Items[1].Buffer.Count(), 10u);
+
+    // A file's interval outside the field's range is taken as the field takes it.
+    TScopeTrace edited = controller.Trace();
+    for (const auto& [interval, taken] : {std::pair{-20, 0}, std::pair{70000, 65535}}) {
+        edited.Interval = interval;
+        controller.LoadTrace(edited);
+        EXPECT_EQ(controller.RunInterval(), taken);
+        EXPECT_EQ(controller.Settings.Interval, taken);
+        EXPECT_GE(controller.SampleRate(), 0.0);
+        controller.ApplyBestFit();
+        EXPECT_EQ(controller.Range.XHigh, 9 * std::max(taken, 1));
+    }
 }
 
 TEST_F(ScopeControllerTest, ChannelsAreLimitedToTheSlotsSetUp) {

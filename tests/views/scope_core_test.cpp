@@ -255,6 +255,10 @@ TEST(ScopeTraceFile, MomentsAndNames) {
     // 46000.75 is 9 December 2025, 18:00.
     EXPECT_EQ(DefaultTraceFileName(46000.75), "09122025180000.csv");
     EXPECT_EQ(ScopeMomentText(46000.75), "09.12.2025  18:00:00");
+    // A file may hold any number as its start: it shows at the nearer end of the calendar.
+    EXPECT_EQ(ScopeMomentText(1e300), "31.12.9999  23:59:59");
+    EXPECT_EQ(ScopeMomentText(-1e300), "01.01.0001  00:00:00");
+    EXPECT_EQ(DefaultTraceFileName(3e6), "31129999235959.csv");
     const double now = ScopeMomentNow();
     EXPECT_GT(now, 46000);
     EXPECT_LT(now, 80000);

@@ -170,6 +170,37 @@ TEST(ScopeSpectrumTest, SineGivesOneMarkedPeakAtItsFrequency) {
     EXPECT_EQ(bars[31].Mark().substr(0, 26), "Freq: 6.25 Hz, Amp: 1000.0");
 }
 
+TEST(ScopeSpectrumTest, MarksFollowTheHighestBarWhereverItComes) {
+    // Three sines of bins 10, 20 and 30: heights rising, then falling, on the same bars.
+    const auto sines = [](double a10, double a20, double a30) {
+        std::vector<int32_t> trace(512);
+        for (size_t i = 0; i < trace.size(); ++i) {
+            const double t = 2 * std::numbers::pi * static_cast<double>(i) / 512;
+            trace[i] = static_cast<int32_t>(
+                std::lround(a10 * std::sin(10 * t) + a20 * std::sin(20 * t) + a30 * std::sin(30 * t)));
+        }
+        return trace;
+    };
+    const struct {
+        double A10, A20, A30;
+        std::vector<size_t> Marked;  // bins
+    } cases[] = {
+        {100, 300, 1000, {20, 30}},   // the first peak is below a fifth of the last
+        {1000, 300, 100, {10, 20}},   // the last is below a fifth of the first
+        {1000, 199, 1000, {10, 30}},  // just below a fifth
+        {1000, 1000, 1000, {10, 20, 30}},
+    };
+    TScopeSpectrum spectrum;
+    for (const auto& c : cases) {
+        const auto& bars = spectrum.Compute(sines(c.A10, c.A20, c.A30), 512);
+        std::vector<size_t> marked;
+        for (size_t k = 1; k <= bars.size(); ++k) {
+            if (!bars[k - 1].Mark().empty()) marked.push_back(k);
+        }
+        EXPECT_EQ(marked, c.Marked) << c.A10 << " " << c.A20 << " " << c.A30;
+    }
+}
+
 TEST(ScopeSpectrumTest, ConstantTraceGivesFlatBarsWithoutMarksAndShortTracesNoBars) {
     TScopeSpectrum spectrum;
     const std::vector<int32_t> constant(1000, 123456);
