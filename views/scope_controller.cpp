@@ -28,6 +28,7 @@ void TScopeController::Start() {
     Module_.StoreSettings(Settings);
     Module_.StoreControl(ScopeStart + (TriggerEnabled ? ScopeStartTriggered : ScopeStartFree));
     Stopping_ = false;
+    Pending_ = true;
     Module_.WriteChannelsRequest = true;
 }
 
@@ -36,7 +37,18 @@ void TScopeController::Stop() {
     Module_.ReadBufferRequest = false;
     Module_.StoreControl(ScopeStop);
     Stopping_ = true;
+    Pending_ = true;
     Module_.WriteControlRequest = true;
+}
+
+void TScopeController::AbandonChain() {
+    const bool pending = Pending_;
+    Pending_ = false;
+    if (Running_ && Stopping_) {
+        StopHandling();
+    } else if (pending) {
+        Changed();
+    }
 }
 
 void TScopeController::ModuleUpdated(uint8_t function) {
@@ -94,6 +106,7 @@ void TScopeController::ShowInfo() {
 }
 
 void TScopeController::ControlSent() {
+    Pending_ = false;
     if (Running_ && Stopping_) {
         StopHandling();
     } else if (!Running_ && !Stopping_) {
@@ -132,8 +145,9 @@ void TScopeController::StartHandling() {
 void TScopeController::StopHandling() {
     Stopping_ = false;
     ++Runs_;
-    SetRunning(false);
+    // Fitted before the view hears of the stop, so it shows the fitted ranges.
     ApplyBestFit();
+    SetRunning(false);
 }
 
 void TScopeController::SamplesReceived() {

@@ -49,6 +49,12 @@ class TScopeController {
     void Stop();
     // A module operation completed; function is its function code.
     void ModuleUpdated(uint8_t function);
+    // A step of the start or stop chain failed (or was cancelled): a start is given up
+    // and the view stays stopped; a stop ends the run in the view all the same (the
+    // buffer is no longer read), so the view never shows a run that is not being read.
+    void AbandonChain();
+    // A start or stop was asked for and its chain has not ended yet.
+    bool ChainPending() const { return Pending_; }
 
     bool Running() const { return Running_; }
     // The start chain's last step was sent (a run is set up), or a stop was answered.
@@ -111,6 +117,7 @@ class TScopeController {
     TOxSbcScopeModule& Module_;
     bool Running_ = false;
     bool Stopping_ = false;
+    bool Pending_ = false;
     int Runs_ = 0;
     int32_t RunInterval_ = 10;
     int64_t TimeCounter_ = 0;

@@ -113,6 +113,38 @@ TEST_F(ScopeControllerTest, ARunOfTwoChannelsStartsSamplesAndStops) {
     EXPECT_EQ(controller.Channels.Items[1].Buffer.Count(), 10u);
 }
 
+TEST_F(ScopeControllerTest, AFailedStepEndsItsChainAndTheViewIsLeftStopped) {
+    controller.Slots[0] = {K::Register, 1};
+    // A start whose first write is not answered: given up, never a run.
+    Run("scope off");
+    controller.Start();
+    EXPECT_TRUE(controller.ChainPending());
+    Cycles(1);
+    EXPECT_EQ(failures, std::vector<uint8_t>{TOxSbcScopeModule::ofWriteChannels});
+    controller.AbandonChain();
+    EXPECT_FALSE(controller.ChainPending());
+    EXPECT_FALSE(controller.Running());
+    EXPECT_EQ(controller.Runs(), 0);
+
+    // A stop whose control write is not answered: the run ends in the view all the same,
+    // fitted, and its buffer is no longer read.
+    Run("scope on");
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    clock += 50ms;
+    Cycles(1);
+    Run("scope off");
+    controller.Stop();
+    Cycles(1);
+    EXPECT_EQ(failures.back(), ofUpdate);
+    controller.AbandonChain();
+    EXPECT_FALSE(controller.Running());
+    EXPECT_FALSE(module.ReadBufferRequest);
+    EXPECT_EQ(controller.InfoLines[0], "Stop");
+    EXPECT_EQ(controller.Range.XHigh, int64_t(controller.Channels.Items[0].Buffer.Samples().back().Time));
+}
+
 TEST_F(ScopeControllerTest, ChannelsAreLimitedToTheSlotsSetUp) {
     // A controller that claims more channels than were set up gives no extra channel.
     controller.Slots[0] = {K::Register, 1};
