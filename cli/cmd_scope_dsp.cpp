@@ -156,32 +156,18 @@ void RunFilter(CliContext& ctx, const FilterOptions& o) {
     if (!trace) return;
     const TScopeFilterEntry& entry = ScopeFilterTable()[static_cast<size_t>(index)];
 
-    const auto& input = trace->Channels.front().Samples;
-    std::vector<int32_t> values;
-    values.reserve(input.size());
-    for (const auto& s : input) values.push_back(s.Value);
-    const std::vector<int32_t> filtered = RunScopeFilterChain(values, {entry, o.Average, o.Damping});
-
     TScopeTrace::TChannel output;
     output.Description = entry.Name;
     output.Color = type == TScopeFilterType::Dynamic ? kDynamicFilterColour : kStaticFilterColour;
-    output.Samples.reserve(input.size());
-    for (size_t i = 0; i < input.size(); ++i) output.Samples.push_back({input[i].Time, filtered[i]});
-
-    const TFilterOutputPlace place = PlaceFilterOutput(static_cast<int>(trace->Channels.size()), o.Clear);
-    trace->Channels.resize(static_cast<size_t>(place.Keep));
-    if (place.Output == place.Keep) {
-        trace->Channels.push_back(std::move(output));
-    } else {
-        trace->Channels[static_cast<size_t>(place.Output)] = std::move(output);
-    }
+    output.Samples = FilterSamples(trace->Channels.front().Samples, {entry, o.Average, o.Damping});
+    const int channel = PlaceFilteredChannel(trace->Channels, std::move(output), o.Clear);
     try {
         WriteScopeTrace(o.Out, *trace);
     } catch (const std::exception& e) {
         return ctx.Fail("scope filter: " + std::string(e.what()));
     }
     std::printf("Filtered: channel 1 with %s into channel %d of %s (%zu channels)\n", entry.Name.c_str(),
-                place.Output + 1, o.Out.c_str(), trace->Channels.size());
+                channel + 1, o.Out.c_str(), trace->Channels.size());
 }
 
 void AddSpectrumCommand(CLI::App& scope, CliContext& ctx) {

@@ -63,4 +63,30 @@ TFilterOutputPlace PlaceFilterOutput(int channelCount, bool clearPrevious) {
     return {channelCount, channelCount};
 }
 
+std::vector<TScopeBuffer::TSample> FilterSamples(std::span<const TScopeBuffer::TSample> samples,
+                                                 const TScopeFilterChain& chain) {
+    std::vector<int32_t> values;
+    values.reserve(samples.size());
+    for (const auto& s : samples) values.push_back(s.Value);
+    const std::vector<int32_t> filtered = RunScopeFilterChain(values, chain);
+    std::vector<TScopeBuffer::TSample> output;
+    output.reserve(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) output.push_back({samples[i].Time, filtered[i]});
+    return output;
+}
+
+bool ApplyScopeFilter(TScopeChannels& channels, const TScopeFilterPanel& panel) {
+    if (channels.Items.empty()) return false;
+    TScopeChannel output;
+    output.Description = panel.Entry().Name;
+    output.Color = panel.Colour();
+    for (const auto& s : FilterSamples(channels.Items.front().Buffer.Samples(), panel.Chain())) {
+        output.Append(s.Time, s.Value);
+    }
+    PlaceFilteredChannel(channels.Items, std::move(output), panel.ClearPrevious());
+    // Clearing drops the channels after the second, which may have held the active one.
+    channels.Active = std::min(channels.Active, channels.Items.size() - 1);
+    return true;
+}
+
 }  // namespace ryvorn

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "views/scope_channel.h"
 #include "views/scope_dsp_filter.h"
 
 namespace ryvorn {
@@ -78,5 +82,29 @@ struct TFilterOutputPlace {
 };
 
 TFilterOutputPlace PlaceFilterOutput(int channelCount, bool clearPrevious);
+
+// Channel 1's samples through the chain: the same times with the filtered values.
+std::vector<TScopeBuffer::TSample> FilterSamples(std::span<const TScopeBuffer::TSample> samples,
+                                                 const TScopeFilterChain& chain);
+
+// Puts the filtered channel where PlaceFilterOutput says among the channels (a view's or a
+// trace file's) and gives its index; -1, with nothing changed, when there is no channel.
+template <class TChannel>
+int PlaceFilteredChannel(std::vector<TChannel>& channels, TChannel output, bool clearPrevious) {
+    const TFilterOutputPlace place = PlaceFilterOutput(static_cast<int>(channels.size()), clearPrevious);
+    if (place.Keep < 0) return -1;
+    channels.resize(static_cast<size_t>(place.Keep));
+    if (place.Output == place.Keep) {
+        channels.push_back(std::move(output));
+    } else {
+        channels[static_cast<size_t>(place.Output)] = std::move(output);
+    }
+    return place.Output;
+}
+
+// The Filter button's work on the view's channels: channel 1 filtered by the panel's chain
+// into the place PlaceFilterOutput gives, with the panel's colour and the entry's name;
+// false when there is no channel (nothing changes).
+bool ApplyScopeFilter(TScopeChannels& channels, const TScopeFilterPanel& panel);
 
 }  // namespace ryvorn

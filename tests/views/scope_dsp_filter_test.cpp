@@ -236,5 +236,65 @@ TEST(ScopeFilterPanelTest, OutputPlaceReusesTheSecondChannelWhenClearing) {
     EXPECT_EQ(count, 2);
 }
 
+// A view with channel 1 holding a step, as the Filter button finds it.
+TScopeChannels OneChannelView() {
+    TScopeChannels view;
+    view.Items.emplace_back();
+    view.Items[0].Description = "REGISTER: 1";
+    for (int32_t t = 0; t < 200; ++t) view.Items[0].Append(t * 10, t < 50 ? 0 : 1000);
+    return view;
+}
+
+TEST(ScopeFilterPanelTest, FilterButtonAddsOrReplacesTheFilteredChannel) {
+    TScopeFilterPanel panel;
+    panel.SetType(TScopeFilterType::Static);
+    panel.SetCutoffPosition(7);
+    panel.SetColour(0x123456);
+    panel.SetDampingSetting(2);
+
+    TScopeChannels view = OneChannelView();
+    view.Active = 0;
+    ASSERT_TRUE(ApplyScopeFilter(view, panel));
+    ASSERT_EQ(view.Count(), 2u);
+    const TScopeChannel& filtered = view.Items[1];
+    EXPECT_EQ(filtered.Description, panel.Entry().Name);
+    EXPECT_EQ(filtered.Color, 0x123456u);
+    const auto& input = view.Items[0].Buffer.Samples();
+    ASSERT_EQ(filtered.Buffer.Count(), input.size());
+    std::vector<int32_t> values;
+    for (const auto& s : input) values.push_back(s.Value);
+    const auto expected = RunScopeFilterChain(values, panel.Chain());
+    for (size_t i = 0; i < input.size(); ++i) {
+        EXPECT_EQ(filtered.Buffer[i].Time, input[i].Time) << i;
+        EXPECT_EQ(filtered.Buffer[i].Value, expected[i]) << i;
+    }
+    EXPECT_EQ(filtered.FirstSampleTime, 0);
+    EXPECT_EQ(filtered.Buffer.Maximum(), *std::max_element(expected.begin(), expected.end()));
+
+    // Without clearing every run adds a channel; clearing drops them back to two, the last
+    // run's output in the second, and the active channel stays one of those left.
+    ASSERT_TRUE(ApplyScopeFilter(view, panel));
+    EXPECT_EQ(view.Count(), 3u);
+    view.Active = 2;
+    panel.SetClearPrevious(true);
+    panel.SetType(TScopeFilterType::Dynamic);
+    ASSERT_TRUE(ApplyScopeFilter(view, panel));
+    ASSERT_EQ(view.Count(), 2u);
+    EXPECT_EQ(view.Items[1].Description, panel.Entry().Name);
+    EXPECT_EQ(view.Items[1].Color, kDynamicFilterColour);
+    EXPECT_LT(view.Active, view.Count());
+    ASSERT_TRUE(ApplyScopeFilter(view, panel));
+    EXPECT_EQ(view.Count(), 2u);
+
+    TScopeChannels fresh = OneChannelView();
+    ASSERT_TRUE(ApplyScopeFilter(fresh, panel));
+    ASSERT_TRUE(ApplyScopeFilter(fresh, panel));
+    EXPECT_EQ(fresh.Count(), 2u);
+
+    TScopeChannels empty;
+    EXPECT_FALSE(ApplyScopeFilter(empty, panel));
+    EXPECT_EQ(empty.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace ryvorn
