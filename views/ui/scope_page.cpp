@@ -28,8 +28,12 @@
 #include "device/modules/scope_module.h"
 #include "device/sbc_device.h"
 #include "views/scope_controller.h"
+#include "views/scope_dsp_panel.h"
+#include "views/scope_dsp_spectrum.h"
 #include "views/scope_trace_file.h"
+#include "views/ui/scope_filter_panel.h"
 #include "views/ui/scope_print.h"
+#include "views/ui/scope_spectrum_chart.h"
 #include "views/ui/scope_traces.h"
 
 namespace ryvorn {
@@ -96,7 +100,8 @@ bool AxisKeyAccepted(int key, const QString& text) {
     return text.size() == 1 && (text.at(0).isDigit() || text.at(0) == QLatin1Char('-'));
 }
 
-TfraSbcScope::TfraSbcScope(QWidget* parent) : TViewFrame(parent) {
+TfraSbcScope::TfraSbcScope(QWidget* parent)
+    : TViewFrame(parent), SpectrumCore_(std::make_unique<TScopeSpectrum>()) {
     setObjectName(QStringLiteral("SbcScope"));
     Build();
     Connect();
@@ -117,6 +122,17 @@ void TfraSbcScope::Build() {
     auto* centre = new QVBoxLayout;
     Traces_ = new TScopeTraces;
     centre->addWidget(Traces_, 1);
+    SpectrumPanel_ = new QWidget;
+    auto* spectrum = new QVBoxLayout(SpectrumPanel_);
+    spectrum->setContentsMargins(0, 0, 0, 0);
+    Spectrum_ = new TScopeSpectrumChart;
+    Spectrum_->setMinimumHeight(220);
+    SpectrumValue_ = new QLabel;
+    SpectrumValue_->setObjectName(QStringLiteral("SpectrumValue"));
+    spectrum->addWidget(Spectrum_, 1);
+    spectrum->addWidget(SpectrumValue_);
+    SpectrumPanel_->hide();
+    centre->addWidget(SpectrumPanel_, 1);
     centre->addWidget(BuildTools());
     layout->addLayout(centre, 1);
 
@@ -127,6 +143,9 @@ void TfraSbcScope::Build() {
     InfoList_->setFixedWidth(200);
     InfoList_->setMaximumHeight(150);
     right->addWidget(InfoList_);
+    Filter_ = new TfraScopeFilter;
+    Filter_->setFixedWidth(200);
+    right->addWidget(Filter_);
     right->addStretch(1);
     layout->addLayout(right);
 }
@@ -278,6 +297,16 @@ void TfraSbcScope::Connect() {
         Controller_->SetActiveChannel(size_t(item));
         Repaint();
     });
+    connect(SpectrumButton_, &QPushButton::clicked, this, &TfraSbcScope::ToggleSpectrum);
+    // The spectrum follows every paint of the traces while it is shown (at most every
+    // 100 ms during a run).
+    connect(Traces_, &TScopeTraces::Painted, this, [this] {
+        if (SpectrumPanel_->isVisible()) ComputeSpectrum();
+    });
+    connect(Spectrum_, &TScopeSpectrumChart::BarClicked, SpectrumValue_, &QLabel::setText);
+    connect(Filter_, &TfraScopeFilter::FilterRequested, this, &TfraSbcScope::ApplyFilter);
+    Filter_->SetColourChooser(
+        [this](QWidget* parent, const QColor& current) { return Prompts_->ChooseColour(parent, current); });
     connect(Traces_, &TScopeTraces::RangeChanged, this, &TfraSbcScope::ShowRange);
     connect(Traces_, &TScopeTraces::ChannelPicked, this, [this] {
         if (!Controller_) return;
@@ -299,6 +328,7 @@ void TfraSbcScope::Attach(TOxSbcDevice* device) {
     Controller_.reset();
     WasRunning_ = false;
     ShownChannels_ = -1;
+    HideSpectrum();
     if (device) {
         Controller_ = std::make_unique<TScopeController>(ScopeModule(*device));
         Controller_->OnChanged = [this] { Changed(); };
@@ -491,6 +521,8 @@ void TfraSbcScope::ApplyEnabling() {
          std::initializer_list<QWidget*>{Save_, Print_, Cursor_, ZoomIn_, ZoomOut_, ActiveChannel_})
         w->setEnabled(stopped && channels);
     for (QPushButton* b : Moves_) b->setEnabled(stopped && channels);
+    // The filters work on a run that is complete, with exactly one channel.
+    Filter_->SetChannelCount(stopped ? int(Controller_->Channels.Count()) : 0);
     Scroll_->setText(present && Controller_->Scrolling ? QStringLiteral("Scroll Lock")
                                                        : QStringLiteral("Scroll UnLock"));
 }
@@ -514,6 +546,7 @@ void TfraSbcScope::StartStop() {
             if (ok) *values[i] = v;
         }
         Controller_->Range = fields;
+        HideSpectrum();
         Controller_->Start();
     }
     ApplyEnabling();
@@ -548,6 +581,7 @@ void TfraSbcScope::OpenTrace() {
     if (!Controller_ || Controller_->Running()) return;
     const auto name = Prompts_->OpenTraceFile(this);
     if (!name) return;
+    HideSpectrum();
     Loading_ = true;
     ApplyEnabling();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -581,6 +615,43 @@ void TfraSbcScope::SaveTrace() {
     } catch (const std::exception& e) {
         Prompts_->ShowError(this, Latin1(e.what()));
     }
+}
+
+void TfraSbcScope::HideSpectrum() {
+    SpectrumPanel_->hide();
+    SpectrumValue_->clear();
+}
+
+void TfraSbcScope::ToggleSpectrum() {
+    if (SpectrumPanel_->isVisible()) {
+        HideSpectrum();
+        return;
+    }
+    SpectrumPanel_->show();
+    ComputeSpectrum();
+}
+
+void TfraSbcScope::ComputeSpectrum() {
+    if (!Controller_ || Controller_->Channels.Items.empty()) {
+        SpectrumCore_->Clear();
+        Spectrum_->ShowBars({});
+        return;
+    }
+    const TScopeController& c = *Controller_;
+    const TScopeRange shown = ShownRange(c.Range, c.Channels, c.Scrolling);
+    const double rate =
+        SpectrumSampleRate(c.RunInterval(), int(c.Info.SampPerSec), Filter_->Settings().Speed());
+    Spectrum_->ShowBars(
+        SpectrumCore_->Compute(c.Channels.Items[0].Buffer.Samples(), shown.XLow, shown.XHigh, rate));
+}
+
+void TfraSbcScope::ApplyFilter() {
+    if (!Controller_ || Controller_->Running()) return;
+    if (!ApplyScopeFilter(Controller_->Channels, Filter_->Settings())) return;
+    Controller_->RefreshInfo();
+    ShowChannelList();
+    ApplyEnabling();
+    Repaint();
 }
 
 void TfraSbcScope::Print() {

@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPrinter;
@@ -21,7 +22,10 @@ class QSpinBox;
 namespace ryvorn {
 
 class TScopeController;
+class TScopeSpectrum;
+class TScopeSpectrumChart;
 class TScopeTraces;
+class TfraScopeFilter;
 
 // The scope page's questions: the trace file to open or to save to, the printer, the
 // background colour. The desktop answers them with dialogs; tests answer in place.
@@ -88,6 +92,11 @@ class TfraSbcScope : public TViewFrame {
     QComboBox* ActiveChannelBox() const { return ActiveChannel_; }
     QListWidget* InfoList() const { return InfoList_; }
     QPushButton* SpectrumButton() const { return SpectrumButton_; }
+    TScopeSpectrumChart* SpectrumChart() const { return Spectrum_; }
+    // The chart and the label of the bar clicked, shown or hidden together.
+    QWidget* SpectrumPanel() const { return SpectrumPanel_; }
+    QLabel* SpectrumValue() const { return SpectrumValue_; }
+    TfraScopeFilter* FilterPanel() const { return Filter_; }
 
     void StartStop();
     void OpenTrace();
@@ -96,6 +105,10 @@ class TfraSbcScope : public TViewFrame {
     void PrintTo(QPrinter& printer) const;
     // Enter in an axis field: the four fields applied and written back as the view takes them.
     void ApplyAxisFields();
+    // The spectrum analyzer button: the chart of channel 1 over the range shown, or hidden.
+    void ToggleSpectrum();
+    // The filter button: channel 1 through the panel's chain into a further channel.
+    void ApplyFilter();
 
   private:
     void Build();
@@ -119,6 +132,8 @@ class TfraSbcScope : public TViewFrame {
     void Zoom(int factor);
     void ChooseBackground();
     void ShowLater(const QString& text);
+    void HideSpectrum();
+    void ComputeSpectrum();
 
     std::unique_ptr<TScopeController> Controller_;
     std::function<void()> Unavailable_;
@@ -152,6 +167,11 @@ class TfraSbcScope : public TViewFrame {
     QListWidget* InfoList_ = nullptr;
     QPushButton* SpectrumButton_ = nullptr;
     TScopeTraces* Traces_ = nullptr;
+    QWidget* SpectrumPanel_ = nullptr;
+    TScopeSpectrumChart* Spectrum_ = nullptr;
+    QLabel* SpectrumValue_ = nullptr;
+    std::unique_ptr<TScopeSpectrum> SpectrumCore_;
+    TfraScopeFilter* Filter_ = nullptr;
 };
 
 }  // namespace ryvorn

@@ -28,7 +28,9 @@
 #include "tests/support/sim_process.h"
 #include "tests/support/ui/qt_test_main.h"
 #include "views/scope_controller.h"
+#include "views/ui/scope_filter_panel.h"
 #include "views/ui/scope_print.h"
+#include "views/ui/scope_spectrum_chart.h"
 #include "views/ui/scope_traces.h"
 
 namespace ryvorn {
@@ -182,6 +184,18 @@ class ScopePageTest : public QObject {
         // The channel is drawn in its colour (red, slot 1).
         QTRY_VERIFY_WITH_TIMEOUT(CountColour(page.Traces()->grab().toImage(), Qt::red) > 1000, Deadline);
 
+        // The spectrum of the visible run: the sine's 5 Hz (40 samples at 200 per second)
+        // carries a mark.
+        page.SpectrumButton()->click();
+        QVERIFY(page.SpectrumPanel()->isVisible());
+        QVERIFY(page.SpectrumChart()->BarCount() > 0);
+        bool fiveHertz = false;
+        for (const QString& mark : page.SpectrumChart()->MarkTexts()) {
+            const double f = mark.section(QLatin1Char(' '), 1, 1).toDouble();
+            fiveHertz = fiveHertz || (f > 4.5 && f < 5.5);
+        }
+        QVERIFY2(fiveHertz, qPrintable(page.SpectrumChart()->MarkTexts().join(QLatin1Char('|'))));
+
         // A click zooms in around the time clicked: half the width.
         const TScopeRange before = rig.Scope().Range;
         const TScopeMapping map = page.Traces()->Mapping();
@@ -234,6 +248,16 @@ class ScopePageTest : public QObject {
         QCOMPARE(opened.Channels[0].Color, saved.Channels[0].Color);
         QVERIFY(opened.Channels[0].Samples == saved.Channels[0].Samples);
         QCOMPARE(page.KindBox(0)->currentIndex(), int(TScopeKind::ExtRegister));
+
+        QVERIFY(!page.SpectrumPanel()->isVisible());  // opening hid it
+
+        // One channel: the filters are offered; the filtered channel makes two, and then not.
+        QVERIFY(page.FilterPanel()->FilterButton()->isEnabled());
+        page.FilterPanel()->FilterButton()->click();
+        QCOMPARE(rig.Scope().Channels.Count(), size_t(2));
+        QCOMPARE(rig.Scope().Channels.Items[1].Buffer.Count(), rig.Scope().Channels.Items[0].Buffer.Count());
+        QVERIFY(!page.FilterPanel()->FilterButton()->isEnabled());
+        QCOMPARE(page.ActiveChannelBox()->count(), 2);
 
         // The print form: white, the trace in red, blue text; and printed to a PDF file.
         const QImage form = ScopePrintImage(rig.Scope(), false);
