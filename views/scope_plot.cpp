@@ -164,6 +164,25 @@ std::vector<int64_t> RulerMarks(int64_t lo, int64_t hi, int steps) {
     return marks;
 }
 
+std::vector<int64_t> TimeMarks(int64_t lo, int64_t hi, int most) {
+    std::vector<int64_t> marks;
+    if (hi <= lo) return {lo};
+    most = std::max(most, 1);
+    const int64_t span = hi - lo;
+    int64_t power = 1;
+    while (power * 10 <= span / most) power *= 10;
+    int64_t step = power;
+    for (int64_t factor : {1, 2, 5, 10}) {
+        step = factor * power;
+        if (step * most >= span) break;
+    }
+    // The first multiple of the step at or after lo (lo may be negative after a pan).
+    int64_t mark = lo / step * step;
+    if (mark < lo) mark += step;
+    for (; mark <= hi; mark += step) marks.push_back(mark);
+    return marks;
+}
+
 std::string TimeMarkText(int64_t time, const TTimeUnit& unit) {
     if (unit.Divisor <= 1 || time % unit.Divisor == 0)
         return std::to_string(time / std::max<int64_t>(unit.Divisor, 1));

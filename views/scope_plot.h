@@ -76,6 +76,10 @@ TScopeRange PannedRange(const TScopeMapping& map, double dx, double dy);
 
 // The ruler's marks: steps + 1 values from lo to hi.
 std::vector<int64_t> RulerMarks(int64_t lo, int64_t hi, int steps);
+// The time ruler's marks: the multiples of a round step (1, 2 or 5 times a power of ten)
+// between lo and hi, at most `most` + 1 of them, so the labels read 0.5, 1, 1.5 rather than
+// tenths of an odd span.
+std::vector<int64_t> TimeMarks(int64_t lo, int64_t hi, int most = 10);
 // A time mark in the unit of the ruler: whole numbers as they are, fractions with up to
 // three decimals ("1.5" s).
 std::string TimeMarkText(int64_t time, const TTimeUnit& unit);

@@ -4,6 +4,8 @@
 // scripts/screenshot runs it on an X server of its own.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -204,8 +207,10 @@ std::unique_ptr<QWidget> ScopePage(bool spectrum) {
             if (!scope) return false;
             switch (state) {
                 case SetUp:
-                    // The controller's set-up has been read (its interval is 10).
-                    if (page.IntervalBox()->value() != 10) return false;
+                    // Once the controller's set-up is in (a second read may follow a
+                    // rediscovery of the controller: the start waits for it).
+                    if (page.KindBox(9)->currentIndex() != int(TScopeKind::None) || scope->SetupPending())
+                        return false;
                     page.KindBox(0)->setCurrentIndex(int(TScopeKind::ExtRegister));
                     page.IndexBox(0)->setValue(1);
                     page.IntervalBox()->setValue(5);
@@ -214,6 +219,10 @@ std::unique_ptr<QWidget> ScopePage(bool spectrum) {
                     state = Running;
                     return false;
                 case Running:
+                    if (!scope->Running() && !scope->ChainPending()) {
+                        state = SetUp;  // the start was not taken: once more
+                        return false;
+                    }
                     if (!scope->Running() || scope->Channels.Items.empty() ||
                         scope->Channels.Items[0].Buffer.Count() < 800)
                         return false;

@@ -81,6 +81,10 @@ TEST(ScopePlot, RubberBandAndPan) {
 
 TEST(ScopePlot, RulerMarksAndTimeTexts) {
     EXPECT_EQ(RulerMarks(0, 1000, 4), (std::vector<int64_t>{0, 250, 500, 750, 1000}));
+    EXPECT_EQ(TimeMarks(0, 4005), (std::vector<int64_t>{0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000}));
+    EXPECT_EQ(TimeMarks(-15, 15), (std::vector<int64_t>{-15, -10, -5, 0, 5, 10, 15}));
+    EXPECT_EQ(TimeMarks(96, 118), (std::vector<int64_t>{100, 105, 110, 115}));
+    EXPECT_EQ(TimeMarks(3, 3), (std::vector<int64_t>{3}));
     EXPECT_EQ(TimeMarkText(1500, TimeUnitFor(5000, false)), "1.5");
     EXPECT_EQ(TimeMarkText(2000, TimeUnitFor(5000, false)), "2");
     EXPECT_EQ(TimeMarkText(1234, TimeUnitFor(5000, true)), "1234");

@@ -121,7 +121,7 @@ void TfraSbcScope::Build() {
 
     auto* centre = new QVBoxLayout;
     Traces_ = new TScopeTraces;
-    centre->addWidget(Traces_, 1);
+    centre->addWidget(Traces_, 3);
     SpectrumPanel_ = new QWidget;
     auto* spectrum = new QVBoxLayout(SpectrumPanel_);
     spectrum->setContentsMargins(0, 0, 0, 0);
@@ -132,19 +132,35 @@ void TfraSbcScope::Build() {
     spectrum->addWidget(Spectrum_, 1);
     spectrum->addWidget(SpectrumValue_);
     SpectrumPanel_->hide();
-    centre->addWidget(SpectrumPanel_, 1);
+    centre->addWidget(SpectrumPanel_, 2);
     centre->addWidget(BuildTools());
     layout->addLayout(centre, 1);
 
+    // The run's file and look, its information and the filters.
+    constexpr int RightWidth = 300;
     auto* right = new QVBoxLayout;
     InfoList_ = new QListWidget;
     InfoList_->setObjectName(QStringLiteral("InfoList"));
     InfoList_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    InfoList_->setFixedWidth(200);
-    InfoList_->setMaximumHeight(150);
+    InfoList_->setFixedSize(RightWidth, 120);
     right->addWidget(InfoList_);
+    auto* file = new QHBoxLayout;
+    Open_ = Button("Open", "Open");
+    Save_ = Button("Save", "Save");
+    Print_ = Button("Print", "Print");
+    for (QPushButton* b : {Open_, Save_, Print_}) file->addWidget(b);
+    right->addLayout(file);
+    auto* look = new QHBoxLayout;
+    Scroll_ = Button("Scroll UnLock", "ScrollLock");
+    Grid_ = new QCheckBox(QStringLiteral("Grid"));
+    Grid_->setObjectName(QStringLiteral("Grid"));
+    Background_ = Button("Background", "Background");
+    look->addWidget(Scroll_);
+    look->addWidget(Grid_);
+    look->addWidget(Background_);
+    right->addLayout(look);
     Filter_ = new TfraScopeFilter;
-    Filter_->setFixedWidth(200);
+    Filter_->setFixedWidth(RightWidth);
     right->addWidget(Filter_);
     right->addStretch(1);
     layout->addLayout(right);
@@ -200,7 +216,7 @@ QWidget* TfraSbcScope::BuildSetup() {
     StartStop_ = Button("&Start", "StartStop");
     v->addWidget(StartStop_);
     v->addStretch(1);
-    column->setFixedWidth(250);
+    column->setFixedWidth(270);
     return column;
 }
 
@@ -215,44 +231,34 @@ QWidget* TfraSbcScope::BuildTools() {
     for (size_t i = 0; i < Axis_.size(); ++i) {
         auto* field = new QLineEdit;
         field->setObjectName(QString::fromLatin1(captions[i]).remove(QLatin1Char(' ')));
-        field->setMaximumWidth(90);
+        field->setFixedWidth(72);
         field->installEventFilter(keys);
         Axis_[i] = field;
         axis->addWidget(new QLabel(QString::fromLatin1(captions[i])));
         axis->addWidget(field);
     }
     axis->addStretch(1);
-    Scroll_ = Button("Scroll UnLock", "ScrollLock");
-    Grid_ = new QCheckBox(QStringLiteral("Grid"));
-    Grid_->setObjectName(QStringLiteral("Grid"));
-    Background_ = Button("Background", "Background");
-    axis->addWidget(Scroll_);
-    axis->addWidget(Grid_);
-    axis->addWidget(Background_);
+    ActiveChannel_ = new QComboBox;
+    ActiveChannel_->setObjectName(QStringLiteral("ActiveChannel"));
+    axis->addWidget(ActiveChannel_);
     v->addLayout(axis);
 
     auto* row = new QHBoxLayout;
-    Open_ = Button("Open", "Open");
-    Save_ = Button("Save", "Save");
-    Print_ = Button("Print", "Print");
     Cursor_ = Button("Cursor", "Cursor");
+    row->addWidget(Cursor_);
     const char* moves[] = {"<<", "<", ">", ">>"};
     const char* moveNames[] = {"CursorFastLeft", "CursorLeft", "CursorRight", "CursorFastRight"};
-    ZoomIn_ = Button("Zoom In", "ZoomIn");
-    ZoomOut_ = Button("Zoom Out", "ZoomOut");
-    ActiveChannel_ = new QComboBox;
-    ActiveChannel_->setObjectName(QStringLiteral("ActiveChannel"));
-    SpectrumButton_ = Button("Spectrum analyzer", "SpectrumAnalyzer");
-    for (QPushButton* b : {Open_, Save_, Print_, Cursor_}) row->addWidget(b);
     for (size_t i = 0; i < Moves_.size(); ++i) {
         Moves_[i] = Button(moves[i], moveNames[i]);
-        Moves_[i]->setMaximumWidth(32);
+        Moves_[i]->setFixedWidth(32);
         row->addWidget(Moves_[i]);
     }
+    ZoomIn_ = Button("Zoom In", "ZoomIn");
+    ZoomOut_ = Button("Zoom Out", "ZoomOut");
     row->addWidget(ZoomIn_);
     row->addWidget(ZoomOut_);
-    row->addWidget(ActiveChannel_);
     row->addStretch(1);
+    SpectrumButton_ = Button("Spectrum analyzer", "SpectrumAnalyzer");
     row->addWidget(SpectrumButton_);
     v->addLayout(row);
     return tools;
@@ -334,6 +340,7 @@ void TfraSbcScope::Attach(TOxSbcDevice* device) {
         Controller_->OnChanged = [this] { Changed(); };
         Controller_->OnFailure = [this](uint8_t function) { Failed(function); };
         Controller_->OnUnavailable = [this] {
+            ApplyEnabling();
             if (Unavailable_) Unavailable_();
         };
         Traces_->SetController(Controller_.get());
@@ -349,7 +356,8 @@ void TfraSbcScope::Attach(TOxSbcDevice* device) {
 void TfraSbcScope::SetOnline(bool online) {
     TViewFrame::SetOnline(online);
     // The link went: a start or stop on its way will not be answered.
-    if (!online && Controller_ && Controller_->ChainPending()) Controller_->AbandonChain();
+    if (!online && Controller_ && (Controller_->ChainPending() || Controller_->SetupPending()))
+        Controller_->AbandonChain();
 }
 
 void TfraSbcScope::Update(uint8_t function, bool) {
@@ -371,6 +379,7 @@ void TfraSbcScope::Entered() {
     }
     if (Controller_->ChainPending()) Controller_->AbandonChain();
     Controller_->RequestSetup();
+    ApplyEnabling();
 }
 
 void TfraSbcScope::Changed() {
@@ -392,6 +401,7 @@ void TfraSbcScope::Failed(uint8_t function) {
     // A failed buffer read is read again on the next cycle; a failed read of the set-up
     // is in the window's report. A step of a start or stop ends its chain: the operator
     // is told, and the page is left stopped rather than showing a run nobody reads.
+    ApplyEnabling();  // a failed set-up read lets Start be pressed again
     if (!Controller_ || function == ofRead || !Controller_->ChainPending() || !Device()) return;
     const bool stopping = Controller_->Running();
     const QString reason = Latin1(ScopeModule(*Device()).LastFailureReport(function));
@@ -509,7 +519,9 @@ void TfraSbcScope::ApplyEnabling() {
     const bool stopped = present && !running;
     StartStop_->setText(present && Controller_->Running() ? QStringLiteral("&Stop")
                                                           : QStringLiteral("&Start"));
-    StartStop_->setEnabled(present && !Loading_ && !Controller_->ChainPending());
+    // Nothing is started while the set-up is still being read, nor twice.
+    StartStop_->setEnabled(present && !Loading_ && !Controller_->ChainPending() &&
+                           !Controller_->SetupPending());
     for (size_t slot = 0; slot < size_t(SlotCount); ++slot) {
         Kind_[slot]->setEnabled(stopped);
         Index_[slot]->setEnabled(stopped && Kind_[slot]->currentIndex() != 0);
@@ -532,7 +544,7 @@ void TfraSbcScope::Repaint() { Traces_->RequestRepaint(); }
 // ---- actions -----------------------------------------------------------------------
 
 void TfraSbcScope::StartStop() {
-    if (!Controller_ || Controller_->ChainPending()) return;
+    if (!Controller_ || Controller_->ChainPending() || Controller_->SetupPending()) return;
     if (Controller_->Running()) {
         Controller_->Stop();
     } else {

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <algorithm>
+#include <cmath>
 
 #include "views/scope_controller.h"
 
@@ -19,19 +20,22 @@ constexpr int LeftMargin = 64;
 constexpr int RightMargin = 8;
 constexpr int TopMargin = 8;
 constexpr int BottomMargin = 22;
-constexpr int GridSteps = 10;
 
 QString Latin1(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-void PaintGrid(QPainter& p, const QRect& plot, const TScopeLook& look) {
+// The grid: a line at every time mark and at every tenth of the value range.
+void PaintGrid(QPainter& p, const QRect& plot, const TScopeLook& look, const TScopeMapping& map) {
     if (!look.ShowGrid) return;
     p.setPen(QPen(look.Grid, 1, Qt::DotLine));
-    for (int i = 1; i < GridSteps; ++i) {
-        const int x = plot.left() + plot.width() * i / GridSteps;
-        const int y = plot.top() + plot.height() * i / GridSteps;
-        p.drawLine(x, plot.top(), x, plot.bottom());
+    const TScopeRange& r = map.Range();
+    for (int64_t t : TimeMarks(r.XLow, r.XHigh)) {
+        const int x = int(std::lround(map.X(t)));
+        if (x > plot.left() && x < plot.right()) p.drawLine(x, plot.top(), x, plot.bottom());
+    }
+    for (int i = 1; i < ScopeRulerSteps; ++i) {
+        const int y = plot.top() + plot.height() * i / ScopeRulerSteps;
         p.drawLine(plot.left(), y, plot.right(), y);
     }
 }
@@ -54,12 +58,11 @@ void PaintRulers(QPainter& p, const QRect& whole, const QRect& plot, const TScop
                    Qt::AlignRight | Qt::AlignVCenter, QString::number(values[i]));
     }
     const TTimeUnit unit = TimeUnitFor(r.XHigh - r.XLow, sampleNumbers);
-    const auto times = RulerMarks(r.XLow, r.XHigh, GridSteps);
-    for (size_t i = 0; i < times.size(); ++i) {
-        const int x = plot.left() + plot.width() * static_cast<int>(i) / GridSteps;
+    for (int64_t time : TimeMarks(r.XLow, r.XHigh)) {
+        const int x = int(std::lround(map.X(time)));
         p.setPen(look.Lines);
         p.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
-        const QString text = Latin1(TimeMarkText(times[i], unit));
+        const QString text = Latin1(TimeMarkText(time, unit));
         const int w = fm.horizontalAdvance(text);
         // The first and last marks stay inside the rectangle.
         const int left = std::clamp(x - w / 2, plot.left(), whole.right() - w);
@@ -182,7 +185,7 @@ void PaintScope(QPainter& p, const QRect& whole, const TScopeLook& look, const T
     const QRect plot = ScopePlotRect(whole);
     if (plot.width() < 2 || plot.height() < 2) return;
     const TScopeMapping map = ScopeMappingFor(whole, c);
-    PaintGrid(p, plot, look);
+    PaintGrid(p, plot, look, map);
     PaintRulers(p, whole, plot, look, map, c.RunInterval() == 0);
     PaintChannels(p, plot, map, c.Channels);
     PaintCursor(p, plot, look, map, c);
