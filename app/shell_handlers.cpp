@@ -432,7 +432,8 @@ void TMainShell::OnScope(TOxModule& module, uint8_t function) {
     // The page chains the acquisition steps itself and tells a failed step, so every
     // completion goes to it, failed or not; "not supported" hides the page.
     const bool ok = Ok(module);
-    if (!ok && module.Status() != TOxModuleStatus::NotPresent) Report(FailureLine(TModuleSlot::Scope, module, function));
+    if (!ok && module.Status() != TOxModuleStatus::NotPresent)
+        Report(FailureLine(TModuleSlot::Scope, module, function));
     ToPage(TModuleSlot::Scope, function, ok);
 }
 

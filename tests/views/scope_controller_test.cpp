@@ -50,7 +50,13 @@ TEST_F(ScopeControllerTest, SetupIsReadAfterTheAvailability) {
     sim.Scope().Interval = 25;
     sim.Scope().TriggerChannel = 3;
     controller.RequestSetup();
+    // No start while the set-up is on its way: the read would overwrite what it stores.
+    controller.Slots[0] = {K::Register, 1};
+    controller.Start();
+    EXPECT_FALSE(module.WriteChannelsRequest);
+    EXPECT_TRUE(controller.SetupPending());
     Cycles(3);
+    EXPECT_FALSE(controller.SetupPending());
     EXPECT_EQ(functions, (std::vector<uint8_t>{1, 24, 26}));
     EXPECT_EQ(controller.Settings.Interval, 25);
     EXPECT_EQ(controller.Settings.TriggerChannel, 3);

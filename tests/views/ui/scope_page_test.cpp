@@ -229,6 +229,25 @@ class ScopePageTest : public QObject {
         page.CursorButton()->click();
         QVERIFY(rig.Info(4).isEmpty() && rig.Info(5).isEmpty());
 
+        // Shift + right click on the trace: the channel there gets the cursor at that time.
+        const TScopeMapping now = page.Traces()->Mapping();
+        const TScopeBuffer& samples = rig.Scope().Channels.Items[0].Buffer;
+        const size_t picked = samples.IndexAtOrAfter(rig.Scope().Range.XLow + 10);
+        QTest::mouseClick(page.Traces(), Qt::RightButton, Qt::ShiftModifier,
+                          QPoint(int(now.X(samples[picked].Time)), int(now.Y(samples[picked].Value))));
+        QVERIFY(rig.Scope().Cursor.On);
+        QVERIFY(rig.Scope().Cursor.Sample + 1 >= picked && rig.Scope().Cursor.Sample <= picked + 1);
+        QVERIFY(rig.Info(4).startsWith(QStringLiteral("Cursor Value: ")));
+        // Alt + drag: the rectangle drawn becomes the ranges.
+        const QPoint from(int(now.Area().Left) + 20, int(now.Area().Top) + 20);
+        const QPoint to = from + QPoint(200, 100);
+        const auto band = RubberBandRange(now, from.x(), from.y(), to.x(), to.y());
+        QVERIFY(band.has_value());
+        QTest::mousePress(page.Traces(), Qt::LeftButton, Qt::AltModifier, from);
+        QTest::mouseRelease(page.Traces(), Qt::LeftButton, Qt::AltModifier, to);
+        QCOMPARE(rig.Scope().Range, *band);
+        QCOMPARE(page.AxisField(2)->text(), QString::number(band->YLow));
+
         // Saved and opened again: the same run.
         rig.Prompts.SaveName = rig.Home.filePath(QStringLiteral("run.csv"));
         page.SaveButton()->click();
