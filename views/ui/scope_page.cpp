@@ -159,6 +159,12 @@ void TfraSbcScope::Build() {
     look->addWidget(Grid_);
     look->addWidget(Background_);
     right->addLayout(look);
+    auto* active = new QHBoxLayout;
+    ActiveChannel_ = new QComboBox;
+    ActiveChannel_->setObjectName(QStringLiteral("ActiveChannel"));
+    active->addWidget(new QLabel(QStringLiteral("Active channel")));
+    active->addWidget(ActiveChannel_, 1);
+    right->addLayout(active);
     Filter_ = new TfraScopeFilter;
     Filter_->setFixedWidth(RightWidth);
     right->addWidget(Filter_);
@@ -238,9 +244,6 @@ QWidget* TfraSbcScope::BuildTools() {
         axis->addWidget(field);
     }
     axis->addStretch(1);
-    ActiveChannel_ = new QComboBox;
-    ActiveChannel_->setObjectName(QStringLiteral("ActiveChannel"));
-    axis->addWidget(ActiveChannel_);
     v->addLayout(axis);
 
     auto* row = new QHBoxLayout;

@@ -286,6 +286,11 @@ class ScopePageTest : public QObject {
         rig.Prompts.PdfName = rig.Home.filePath(QStringLiteral("scope.pdf"));
         page.PrintButton()->click();
         QVERIFY(QFileInfo(rig.Prompts.PdfName).size() > 0);
+        // A printer that cannot print is the printer's business: nothing breaks.
+        rig.Prompts.PdfName = rig.Home.filePath(QStringLiteral("missing/folder/scope.pdf"));
+        page.PrintButton()->click();
+        QVERIFY(!QFileInfo::exists(rig.Prompts.PdfName));
+        QVERIFY(rig.Prompts.Errors.isEmpty());
 
         // A damaged sample line: its message, and the samples before it stay.
         QFile file(rig.Prompts.SaveName);
