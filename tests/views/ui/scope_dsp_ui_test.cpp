@@ -93,6 +93,22 @@ class ScopeDspUiTest : public QObject {
         QCOMPARE(clicked.size(), 2);
         QVERIFY(clicked.at(1).at(0).toString().startsWith(QStringLiteral("Value Freq: 200.20 Hz, Amp: 0.")));
 
+        // The mark stands centred over its bar, and stays there when the plot area moves.
+        const auto markOverItsBar = [&] {
+            const QPointF top = chart.Chart()->mapToPosition(QPointF(peak.Frequency, peak.Amplitude));
+            for (QGraphicsItem* item : chart.Chart()->childItems()) {
+                auto* text = qgraphicsitem_cast<QGraphicsSimpleTextItem*>(item);
+                if (!text || text->text() != QString::fromStdString(peak.Mark())) continue;
+                const QRectF box = text->mapRectToParent(text->boundingRect());
+                return box.bottom() <= top.y() && box.bottom() > top.y() - 10 &&
+                       qAbs(box.center().x() - top.x()) < 1;
+            }
+            return false;
+        };
+        QVERIFY(markOverItsBar());
+        chart.resize(900, 650);
+        QTRY_VERIFY(markOverItsBar());
+
         // A real click on the peak's mark goes through the chart's own hit test.
         auto* view = chart.findChild<QChartView*>();
         QVERIFY(view);
