@@ -2,6 +2,7 @@
 #include "views/ui/scope_print.h"
 
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QPainter>
 #include <QPrinter>
@@ -41,7 +42,7 @@ void PaintScopePrintForm(QPainter& p, const TScopeController& c, bool grid) {
     const QRect header(8, 0, ScopePrintWidth - 16, HeaderHeight);
     p.drawText(header, Qt::AlignLeft | Qt::AlignVCenter, ScopeStartText(c.StartMoment));
     p.drawText(header, Qt::AlignRight | Qt::AlignVCenter,
-               QString::fromLatin1(c.FileName.data(), static_cast<qsizetype>(c.FileName.size())));
+               QFile::decodeName(QByteArray::fromStdString(c.FileName)));
     PaintScope(p, QRect(0, HeaderHeight, ScopePrintWidth, ScopePrintHeight - HeaderHeight), look, c);
 }
 
