@@ -18,16 +18,22 @@ void TScopeController::SetSlotKind(size_t slot, TScopeKind kind) {
     Slots[slot].Index = kind == TScopeKind::None ? 0 : ClampIndex(kind, Slots[slot].Index);
 }
 
-void TScopeController::RequestSetup() { Module_.AvailabilityRequest = true; }
+void TScopeController::RequestSetup() {
+    SetupPending_ = true;
+    Module_.AvailabilityRequest = true;
+}
 
 void TScopeController::Start() {
-    if (Running_) return;
+    // The module keeps one record for what is read and what is written: a set-up read
+    // still on its way would overwrite the descriptors stored for the start.
+    if (Running_ || SetupPending_) return;
     TScopeDescriptors descriptors{};
     for (size_t i = 0; i < Slots.size(); ++i) descriptors[i] = EncodeDescriptor(Slots[i]);
     Module_.StoreChannels(descriptors);
     Module_.StoreSettings(Settings);
     Module_.StoreControl(ScopeStart + (TriggerEnabled ? ScopeStartTriggered : ScopeStartFree));
     Stopping_ = false;
+    Pending_ = true;
     Module_.WriteChannelsRequest = true;
 }
 
@@ -36,16 +42,32 @@ void TScopeController::Stop() {
     Module_.ReadBufferRequest = false;
     Module_.StoreControl(ScopeStop);
     Stopping_ = true;
+    Pending_ = true;
     Module_.WriteControlRequest = true;
+}
+
+void TScopeController::AbandonChain() {
+    const bool pending = Pending_ || SetupPending_;
+    Pending_ = false;
+    SetupPending_ = false;
+    if (Running_ && Stopping_) {
+        StopHandling();
+    } else if (pending) {
+        Changed();
+    }
 }
 
 void TScopeController::ModuleUpdated(uint8_t function) {
     const TOxModuleStatus status = Module_.Status();
     if (function == ofAvailability && status == TOxModuleStatus::NotPresent) {
+        SetupPending_ = false;
         if (OnUnavailable) OnUnavailable();
         return;
     }
     if (status != TOxModuleStatus::Ok) {
+        if (function == ofAvailability || function == TOxSbcScopeModule::ofReadSettings ||
+            function == TOxSbcScopeModule::ofReadChannels)
+            SetupPending_ = false;
         if (OnFailure) OnFailure(function);
         return;
     }
@@ -55,7 +77,10 @@ void TScopeController::ModuleUpdated(uint8_t function) {
             ShowSettings();
             Module_.ReadChannelsRequest = true;
             break;
-        case TOxSbcScopeModule::ofReadChannels: ShowChannels(); break;
+        case TOxSbcScopeModule::ofReadChannels:
+            SetupPending_ = false;
+            ShowChannels();
+            break;
         case TOxSbcScopeModule::ofWriteChannels: Module_.WriteSettingsRequest = true; break;
         case TOxSbcScopeModule::ofWriteSettings: Module_.ReadInformationRequest = true; break;
         case ofInfo:
@@ -94,6 +119,7 @@ void TScopeController::ShowInfo() {
 }
 
 void TScopeController::ControlSent() {
+    Pending_ = false;
     if (Running_ && Stopping_) {
         StopHandling();
     } else if (!Running_ && !Stopping_) {
@@ -132,8 +158,9 @@ void TScopeController::StartHandling() {
 void TScopeController::StopHandling() {
     Stopping_ = false;
     ++Runs_;
-    SetRunning(false);
+    // Fitted before the view hears of the stop, so it shows the fitted ranges.
     ApplyBestFit();
+    SetRunning(false);
 }
 
 void TScopeController::SamplesReceived() {

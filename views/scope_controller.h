@@ -42,13 +42,22 @@ class TScopeController {
 
     // Asks for the controller's set-up (raises the availability request).
     void RequestSetup();
+    // The set-up asked for has not come in yet (nor failed).
+    bool SetupPending() const { return SetupPending_; }
     // Start pressed while stopped: the descriptors, settings and start word stored, the
-    // chain started. Nothing while running.
+    // chain started. Nothing while running or while the set-up is being read.
     void Start();
     // Stop pressed while running.
     void Stop();
     // A module operation completed; function is its function code.
     void ModuleUpdated(uint8_t function);
+    // A step of the start or stop chain failed (or was cancelled): a start is given up
+    // and the view stays stopped; a stop ends the run in the view all the same (the
+    // buffer is no longer read), so the view never shows a run that is not being read.
+    // A set-up read on its way is forgotten too.
+    void AbandonChain();
+    // A start or stop was asked for and its chain has not ended yet.
+    bool ChainPending() const { return Pending_; }
 
     bool Running() const { return Running_; }
     // The start chain's last step was sent (a run is set up), or a stop was answered.
@@ -111,6 +120,8 @@ class TScopeController {
     TOxSbcScopeModule& Module_;
     bool Running_ = false;
     bool Stopping_ = false;
+    bool Pending_ = false;
+    bool SetupPending_ = false;
     int Runs_ = 0;
     int32_t RunInterval_ = 10;
     int64_t TimeCounter_ = 0;

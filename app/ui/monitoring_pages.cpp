@@ -14,6 +14,7 @@
 #include "views/ui/io_page.h"
 #include "views/ui/registers_page.h"
 #include "views/ui/results_clock_pages.h"
+#include "views/ui/scope_page.h"
 #include "views/ui/value_pages.h"
 
 namespace ryvorn {
@@ -34,11 +35,12 @@ TMonitoringPages AddMonitoringPages(TfrmMainExt& window) {
     pages.Indicators = new TfraIndicators;
     pages.ExtRegisters = new TfraExtRegisters;
     pages.Clock = new TFraRtc;
+    pages.Scope = new TfraSbcScope;
     pages.Io = new TfraIo;
     pages.Results = new TfraResults;
 
     // The views join the mediator in this order: control, registers, indicators, extended
-    // registers, clock, I/O; the results page after them.
+    // registers, clock, scope, I/O; the results page after them.
     window.AddPage(ptControl, Caption(ptControl), pages.Control, pages.Control);
     window.AddPage(ptProcess, Caption(ptProcess), pages.Registers, pages.Registers);
     auto* values = new QSplitter;
@@ -48,6 +50,7 @@ TMonitoringPages AddMonitoringPages(TfrmMainExt& window) {
     window.AddPage(ptIndicators, Caption(ptIndicators), values, pages.Indicators);
     window.AddView(pages.ExtRegisters);
     window.AddPage(ptClock, Caption(ptClock), pages.Clock, pages.Clock);
+    window.AddPage(ptSbcScope, Caption(ptSbcScope), pages.Scope, pages.Scope);
     window.AddPage(ptIo, Caption(ptIo), pages.Io, pages.Io);
     window.AddPage(ptResults, Caption(ptResults), pages.Results, pages.Results);
     // The configuration view comes last.
@@ -67,6 +70,11 @@ TMonitoringPages AddMonitoringPages(TfrmMainExt& window) {
     shell.SetPageHook(TModuleSlot::ExtRegister, to(pages.ExtRegisters));
     shell.SetPageHook(TModuleSlot::Result, to(pages.Results));
     shell.SetPageHook(TModuleSlot::RealTimeClock, to(pages.Clock));
+    // The scope page chains its module's operations itself: every completion reaches it.
+    TfraSbcScope* scope = pages.Scope;
+    shell.SetPageHook(TModuleSlot::Scope, to(scope));
+    shell.SetScopePageHook([scope] { scope->Entered(); });
+    scope->SetUnavailableHook([&window] { window.SetPageVisible(ptSbcScope, false); });
     // The interpreter feeds two pages: the registers on "Process", the tasks on "Control".
     shell.SetPageHook(TModuleSlot::Interpreter, [&window, pages](uint8_t function, bool ok) {
         if (function == ofInfo) {

@@ -4,6 +4,8 @@
 // scripts/screenshot runs it on an X server of its own.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -47,9 +50,12 @@
 #include "sim/sim_flash_loader.h"
 #include "tests/device/scripted_protocol.h"
 #include "tests/link/fake_port_source.h"
+#include "tests/support/sim_process.h"
 #include "tests/support/ui/qt_test_setup.h"
+#include "views/scope_controller.h"
 #include "views/ui/control_page.h"
 #include "views/ui/io_page.h"
+#include "views/ui/scope_page.h"
 #include "views/ui/value_pages.h"
 
 namespace ryvorn {
@@ -141,21 +147,18 @@ std::unique_ptr<QWidget> ProgramTransfer() {
     return dialog;
 }
 
-// The main window with its monitoring pages on a simulated controller of its own, showing
-// the page of an action once `ready` holds.
-std::unique_ptr<QWidget> MonitoringWindow(const char* action,
-                                          const std::function<void(TMonitoringPages&)>& prepare,
-                                          const std::function<bool(TMonitoringPages&)>& ready) {
-    static TSimulatedController simulator;
+// The main window with its monitoring pages on the simulated controller at host:port,
+// showing the page of an action once `ready` holds.
+std::unique_ptr<QWidget> MonitoringWindowOn(const QString& host, int port, const char* action,
+                                            const std::function<void(TMonitoringPages&)>& prepare,
+                                            const std::function<bool(TMonitoringPages&)>& ready) {
     static QTemporaryDir home;
     static TMainConfig config;
     static TDirectories directories(home.path().toStdString());
     static TQtMainThreadInvoker invoker;
-    QString error;
-    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
     config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-    config.Devices().SetIpAddress(simulator.Host().toStdString());
-    config.Protocol().UdpSettings().SetRemotePort(simulator.Port());
+    config.Devices().SetIpAddress(host.toStdString());
+    config.Protocol().UdpSettings().SetRemotePort(port);
     directories.CreateStandardDirectories(config);
     auto window = std::make_unique<TfrmMainExt>(config, directories, invoker);
     // Nobody answers questions here: the results page's upload question gets a yes.
@@ -173,6 +176,69 @@ std::unique_ptr<QWidget> MonitoringWindow(const char* action,
     if (!QTest::qWaitFor([&] { return ready(pages); }, 30000))
         std::fprintf(stderr, "ui_screenshots: the page of %s never filled\n", action);
     QTest::qWait(500);
+    return window;
+}
+
+// The same on a simulated controller of its own.
+std::unique_ptr<QWidget> MonitoringWindow(const char* action,
+                                          const std::function<void(TMonitoringPages&)>& prepare,
+                                          const std::function<bool(TMonitoringPages&)>& ready) {
+    static TSimulatedController simulator;
+    QString error;
+    if (!simulator.Start(QString(), error)) std::fprintf(stderr, "ui_screenshots: %s\n", qPrintable(error));
+    return MonitoringWindowOn(simulator.Host(), simulator.Port(), action, prepare, ready);
+}
+
+// The scope page after a run of a sine in extended register 1 (2 Hz, sampled every 5 ms),
+// stopped and fitted, with the grid and the cursor on; with spectrum, the run's spectrum
+// under the traces.
+std::unique_ptr<QWidget> ScopePage(bool spectrum) {
+    static std::unique_ptr<testing::SimProcess> sim;
+    sim = std::make_unique<testing::SimProcess>(std::vector<std::string>{}, false);
+    Cleanups().push_back([] { sim.reset(); });
+    if (!sim->Ready() || !sim->Command("scope sine 1 8000 100"))
+        std::fprintf(stderr, "ui_screenshots: the simulator did not start\n");
+    enum { SetUp, Running, Stopped } state = SetUp;
+    auto window = MonitoringWindowOn(
+        QString::fromStdString(sim->UdpHost()), std::stoi(sim->UdpPort()), "Scope", [](TMonitoringPages&) {},
+        [&state, spectrum](TMonitoringPages& pages) {
+            TfraSbcScope& page = *pages.Scope;
+            TScopeController* scope = page.Controller();
+            if (!scope) return false;
+            switch (state) {
+                case SetUp:
+                    // Once the controller's set-up is in (a second read may follow a
+                    // rediscovery of the controller: the start waits for it).
+                    if (page.KindBox(9)->currentIndex() != int(TScopeKind::None) || scope->SetupPending())
+                        return false;
+                    page.KindBox(0)->setCurrentIndex(int(TScopeKind::ExtRegister));
+                    page.IndexBox(0)->setValue(1);
+                    page.IntervalBox()->setValue(5);
+                    page.GridBox()->setChecked(true);
+                    page.StartButton()->click();
+                    state = Running;
+                    return false;
+                case Running:
+                    if (!scope->Running() && !scope->ChainPending()) {
+                        state = SetUp;  // the start was not taken: once more
+                        return false;
+                    }
+                    if (!scope->Running() || scope->Channels.Items.empty() ||
+                        scope->Channels.Items[0].Buffer.Count() < 800)
+                        return false;
+                    page.StartButton()->click();
+                    state = Stopped;
+                    return false;
+                case Stopped:
+                    if (scope->Running() || scope->ChainPending()) return false;
+                    page.CursorButton()->click();
+                    if (spectrum) page.SpectrumButton()->click();
+                    return true;
+            }
+            return false;
+        });
+    window->resize(1100, spectrum ? 760 : 640);
+    QTest::qWait(300);
     return window;
 }
 
@@ -364,6 +430,8 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"config-import", ConfigImport},
         {"firmware-info", [] { return FirmwareUpdate(false); }},
         {"firmware-output", [] { return FirmwareUpdate(true); }},
+        {"scope-run", [] { return ScopePage(false); }},
+        {"scope-spectrum", [] { return ScopePage(true); }},
     };
     return windows;
 }
@@ -395,7 +463,7 @@ int main(int argc, char** argv) {
     // controller) is drawn above the grab as its title bar would show it.
     const std::string name = argv[1];
     if (name == "main-window" || name == "io-page" || name == "task-page" || name == "indicator-page" ||
-        name == "config-page")
+        name == "config-page" || name == "scope-run" || name == "scope-spectrum")
         picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     widget.reset();

@@ -50,7 +50,13 @@ TEST_F(ScopeControllerTest, SetupIsReadAfterTheAvailability) {
     sim.Scope().Interval = 25;
     sim.Scope().TriggerChannel = 3;
     controller.RequestSetup();
+    // No start while the set-up is on its way: the read would overwrite what it stores.
+    controller.Slots[0] = {K::Register, 1};
+    controller.Start();
+    EXPECT_FALSE(module.WriteChannelsRequest);
+    EXPECT_TRUE(controller.SetupPending());
     Cycles(3);
+    EXPECT_FALSE(controller.SetupPending());
     EXPECT_EQ(functions, (std::vector<uint8_t>{1, 24, 26}));
     EXPECT_EQ(controller.Settings.Interval, 25);
     EXPECT_EQ(controller.Settings.TriggerChannel, 3);
@@ -128,6 +134,38 @@ TEST_F(ScopeControllerTest, ARunOfTwoChannelsStartsSamplesAndStops) {
         controller.ApplyBestFit();
         EXPECT_EQ(controller.Range.XHigh, 9 * std::max(taken, 1));
     }
+}
+
+TEST_F(ScopeControllerTest, AFailedStepEndsItsChainAndTheViewIsLeftStopped) {
+    controller.Slots[0] = {K::Register, 1};
+    // A start whose first write is not answered: given up, never a run.
+    Run("scope off");
+    controller.Start();
+    EXPECT_TRUE(controller.ChainPending());
+    Cycles(1);
+    EXPECT_EQ(failures, std::vector<uint8_t>{TOxSbcScopeModule::ofWriteChannels});
+    controller.AbandonChain();
+    EXPECT_FALSE(controller.ChainPending());
+    EXPECT_FALSE(controller.Running());
+    EXPECT_EQ(controller.Runs(), 0);
+
+    // A stop whose control write is not answered: the run ends in the view all the same,
+    // fitted, and its buffer is no longer read.
+    Run("scope on");
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    clock += 50ms;
+    Cycles(1);
+    Run("scope off");
+    controller.Stop();
+    Cycles(1);
+    EXPECT_EQ(failures.back(), ofUpdate);
+    controller.AbandonChain();
+    EXPECT_FALSE(controller.Running());
+    EXPECT_FALSE(module.ReadBufferRequest);
+    EXPECT_EQ(controller.InfoLines[0], "Stop");
+    EXPECT_EQ(controller.Range.XHigh, int64_t(controller.Channels.Items[0].Buffer.Samples().back().Time));
 }
 
 TEST_F(ScopeControllerTest, ChannelsAreLimitedToTheSlotsSetUp) {
