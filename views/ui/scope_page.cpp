@@ -207,12 +207,16 @@ QWidget* TfraSbcScope::BuildSetup() {
     };
     Interval_ = spin("Interval", 0, 0xFFFF);
     Interval_->setSuffix(QStringLiteral(" ms"));
+    Hold_ = spin("Hold", 0, 0xFFFF);
+    PreTrigger_ = spin("PreTrigger", 0, 0xFFFF);
     TriggerChannel_ = spin("TriggerChannel", 1, SlotCount);
     Higher_ = spin("Higher", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     Lower_ = spin("Lower", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     Trigger_ = new QCheckBox(QStringLiteral("Trigger enabled"));
     Trigger_->setObjectName(QStringLiteral("TriggerEnabled"));
     form->addRow(QStringLiteral("Interval"), Interval_);
+    form->addRow(QStringLiteral("Hold"), Hold_);
+    form->addRow(QStringLiteral("Pre-trigger"), PreTrigger_);
     form->addRow(QStringLiteral("Trigger channel"), TriggerChannel_);
     form->addRow(QStringLiteral("Higher then value"), Higher_);
     form->addRow(QStringLiteral("Lower then value"), Lower_);
@@ -273,7 +277,7 @@ void TfraSbcScope::Connect() {
                 [this, slot](int item) { KindChanged(slot, item); });
         connect(Index_[size_t(slot)], &QSpinBox::valueChanged, this, &TfraSbcScope::SetupEdited);
     }
-    for (QSpinBox* s : {Interval_, TriggerChannel_, Higher_, Lower_})
+    for (QSpinBox* s : {Interval_, Hold_, PreTrigger_, TriggerChannel_, Higher_, Lower_})
         connect(s, &QSpinBox::valueChanged, this, &TfraSbcScope::SetupEdited);
     connect(Trigger_, &QCheckBox::toggled, this, &TfraSbcScope::SetupEdited);
     connect(StartStop_, &QPushButton::clicked, this, &TfraSbcScope::StartStop);
@@ -434,6 +438,8 @@ void TfraSbcScope::ShowSetup() {
         Index_[slot]->setValue(s.Index);
     }
     Interval_->setValue(c ? c->Settings.Interval : 10);
+    Hold_->setValue(c ? c->Settings.Hold : 0);
+    PreTrigger_->setValue(c ? c->Settings.PreTrigger : 0);
     TriggerChannel_->setValue(c ? int(c->Settings.TriggerChannel) + 1 : 1);
     Higher_->setValue(c ? c->Settings.Higher : 0);
     Lower_->setValue(c ? c->Settings.Lower : 0);
@@ -461,6 +467,8 @@ void TfraSbcScope::SetupEdited() {
     }
     TScopeSettings& s = Controller_->Settings;
     s.Interval = static_cast<uint16_t>(Interval_->value());
+    s.Hold = static_cast<uint16_t>(Hold_->value());
+    s.PreTrigger = static_cast<uint16_t>(PreTrigger_->value());
     s.TriggerChannel = static_cast<uint16_t>(TriggerChannel_->value() - 1);
     s.Higher = Higher_->value();
     s.Lower = Lower_->value();
@@ -529,8 +537,8 @@ void TfraSbcScope::ApplyEnabling() {
         Kind_[slot]->setEnabled(stopped);
         Index_[slot]->setEnabled(stopped && Kind_[slot]->currentIndex() != 0);
     }
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Interval_, TriggerChannel_, Higher_, Lower_, Trigger_, Open_})
+    for (QWidget* w : std::initializer_list<QWidget*>{Interval_, Hold_, PreTrigger_, TriggerChannel_, Higher_,
+                                                      Lower_, Trigger_, Open_})
         w->setEnabled(stopped);
     for (QWidget* w :
          std::initializer_list<QWidget*>{Save_, Print_, Cursor_, ZoomIn_, ZoomOut_, ActiveChannel_})

@@ -73,6 +73,8 @@ class TfraSbcScope : public TViewFrame {
     QComboBox* KindBox(int slot) const { return Kind_[size_t(slot)]; }
     QSpinBox* IndexBox(int slot) const { return Index_[size_t(slot)]; }
     QSpinBox* IntervalBox() const { return Interval_; }
+    QSpinBox* HoldBox() const { return Hold_; }
+    QSpinBox* PreTriggerBox() const { return PreTrigger_; }
     QSpinBox* TriggerChannelBox() const { return TriggerChannel_; }
     QSpinBox* HigherBox() const { return Higher_; }
     QSpinBox* LowerBox() const { return Lower_; }
@@ -147,6 +149,8 @@ class TfraSbcScope : public TViewFrame {
     std::array<QComboBox*, SlotCount> Kind_{};
     std::array<QSpinBox*, SlotCount> Index_{};
     QSpinBox* Interval_ = nullptr;
+    QSpinBox* Hold_ = nullptr;
+    QSpinBox* PreTrigger_ = nullptr;
     QSpinBox* TriggerChannel_ = nullptr;
     QSpinBox* Higher_ = nullptr;
     QSpinBox* Lower_ = nullptr;

@@ -128,6 +128,8 @@ void SetUpSine(TfraSbcScope& page) {
     page.KindBox(0)->setCurrentIndex(int(TScopeKind::ExtRegister));
     page.IndexBox(0)->setValue(1);
     page.IntervalBox()->setValue(5);
+    page.HoldBox()->setValue(3);
+    page.PreTriggerBox()->setValue(2);
 }
 
 }  // namespace
@@ -278,7 +280,9 @@ class ScopePageTest : public QObject {
         QVERIFY(!page.FilterPanel()->FilterButton()->isEnabled());
         QCOMPARE(page.ActiveChannelBox()->count(), 2);
 
-        // The print form: white, the trace in red, blue text; and printed to a PDF file.
+        // The print form: white, the trace in red, blue text; and printed to a PDF file. The
+        // whole run in view, so that the trace crosses the form whatever the sine's phase.
+        rig.Scope().ApplyBestFit();
         const QImage form = ScopePrintImage(rig.Scope(), false);
         QCOMPARE(form.size(), QSize(ScopePrintWidth, ScopePrintHeight));
         QVERIFY(CountColour(form, Qt::red) > 1000);
@@ -313,9 +317,12 @@ class ScopePageTest : public QObject {
         // Back on the page from another one, the controller's set-up is read again.
         page.KindBox(0)->setCurrentIndex(int(TScopeKind::None));
         page.IntervalBox()->setValue(77);
+        page.HoldBox()->setValue(0);
         QVERIFY(rig.Open("Clock"));
         QVERIFY(EnterScope(rig));
         QCOMPARE(page.IntervalBox()->value(), 5);
+        QCOMPARE(page.HoldBox()->value(), 3);
+        QCOMPARE(page.PreTriggerBox()->value(), 2);
         QCOMPARE(page.KindBox(0)->currentIndex(), int(TScopeKind::ExtRegister));
         QCOMPARE(page.IndexBox(0)->value(), 1);
     }
