@@ -19,19 +19,18 @@
 #include <set>
 
 #include "app/directories.h"
-#include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/device_status_panel.h"
 #include "app/ui/program_transfer_actions.h"
 #include "app/ui/single_instance.h"
 #include "device/catalogue/module_catalogue.h"
 #include "device/sbc_data_view.h"
-#include "device/ui/qt_main_thread_invoker.h"
 #include "link/ui/comport_setup.h"
 #include "program/program_document.h"
 #include "program/project_transfer.h"
 #include "program/ui/program_com_dialog.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/ui/main_window_rig.h"
 #include "tests/support/ui/qt_test_main.h"
 
 namespace ryvorn {
@@ -45,31 +44,14 @@ class TBlankPage : public QWidget, public TSbcDataView {};
 
 constexpr int AllTags[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 14, 15};
 
-// One window on one simulated controller, with settings in a directory of its own.
-struct TWindowRig {
-    explicit TWindowRig(SimProcess& sim) : Directories(Home.path().toStdString()) {
-        Config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-        Config.Devices().SetIpAddress(sim.UdpHost());
-        Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
-        Directories.CreateStandardDirectories(Config);
-        Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
-        Window->SetMessageHook(
-            [this](TMainWindowHost::TDialogKind, const std::string& text, unsigned buttons) {
-                Messages.push_back(text);
-                return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
-            });
+// One window on one simulated controller, with a blank page for every tag.
+struct TWindowRig : TMainWindowRig {
+    explicit TWindowRig(SimProcess& sim) : TMainWindowRig(sim) {
         for (int tag : AllTags) {
             auto* page = new TBlankPage;  // the page control owns it
             Window->AddPage(tag, QStringLiteral("Page %1").arg(tag), page, page);
         }
-        // The machine's own adapters must not switch the layer to USB.
-        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
-        Window->Start("");
-        Window->show();
-    }
-    ~TWindowRig() {
-        Window->close();
-        Window.reset();
+        Start();
     }
 
     std::set<int> VisibleTags() const {
@@ -82,16 +64,9 @@ struct TWindowRig {
     }
     QString Memo() const { return Window->Memo()->toPlainText(); }
     TMainWindowHost::TPanelState StatusPanelState() const { return Window->StatusPanel()->State(); }
-
-    QTemporaryDir Home;
-    TMainConfig Config;
-    TDirectories Directories;
-    TQtMainThreadInvoker Invoker;
-    std::unique_ptr<TfrmMainExt> Window;
-    std::vector<std::string> Messages;
 };
 
-constexpr int Deadline = 20000;
+constexpr int Deadline = TMainWindowRig::Deadline;
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <fstream>
@@ -19,15 +18,15 @@
 #include <sstream>
 
 #include "app/directories.h"
-#include "app/main_config.h"
 #include "app/main_shell.h"
 #include "app/ui/main_window.h"
 #include "app/ui/monitoring_pages.h"
 #include "config/ui/config_property_editors.h"
 #include "config/ui/import_config_dialog.h"
-#include "device/ui/qt_main_thread_invoker.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/ui/main_window_rig.h"
 #include "tests/support/ui/qt_test_main.h"
+#include "tests/support/ui/scripted_prompts.h"
 
 namespace ryvorn {
 
@@ -35,10 +34,10 @@ namespace {
 
 using testing::SimProcess;
 
-constexpr int Deadline = 20000;
+constexpr int Deadline = TMainWindowRig::Deadline;
 
 // Answers the page's questions as a test says.
-class TScriptedConfigPrompts : public TConfigPagePrompts {
+class TScriptedConfigPrompts : public TScriptedAnswers<TConfigPagePrompts> {
   public:
     QString AskFileName(QWidget*, const TConfigFileDialog& dialog) override {
         Dialogs.push_back(dialog);
@@ -49,58 +48,26 @@ class TScriptedConfigPrompts : public TConfigPagePrompts {
         ++ImportDialogs;
         return OnImportDialog ? OnImportDialog(dialog) : false;
     }
-    bool Confirm(QWidget*, const QString& text) override {
-        Asked << text;
-        return true;
-    }
-    void ShowError(QWidget*, const QString& text) override { Errors << text; }
 
     QString FileName;
     std::vector<TConfigFileDialog> Dialogs;
     QStringList Informations;
-    QStringList Asked;
-    QStringList Errors;
     int ImportDialogs = 0;
     std::function<bool(TImportConfigDialoog&)> OnImportDialog;
 };
 
-struct TConfigRig {
-    explicit TConfigRig(SimProcess& sim) : Directories(Home.path().toStdString()) {
-        Config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-        Config.Devices().SetIpAddress(sim.UdpHost());
-        Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
-        Directories.CreateStandardDirectories(Config);
-        Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
-        Window->SetMessageHook([](TMainWindowHost::TDialogKind, const std::string&, unsigned buttons) {
-            return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
-        });
-        Page = AddMonitoringPages(*Window).Config;
+struct TConfigRig : TMainWindowRig {
+    explicit TConfigRig(SimProcess& sim) : TMainWindowRig(sim), Page(AddMonitoringPages(*Window).Config) {
         Page->SetConfigPrompts(&Prompts);
-        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
-        Window->Start("");
-        Window->resize(1000, 700);
-        Window->show();
+        Start(QSize(1000, 700));
         Window->activateWindow();
     }
-    ~TConfigRig() {
-        Window->close();
-        Window.reset();
-    }
+    ~TConfigRig() { Close(); }
 
     // Shows the page once the controller offers it, and waits until its tree is filled
     // and every value read.
     bool OpenFilled() {
-        QElapsedTimer clock;
-        clock.start();
-        while (!Window->Shell().PageAction("Manage")) {
-            if (clock.elapsed() > Deadline) return false;
-            QTest::qWait(50);
-        }
-        while (!Settled()) {
-            if (clock.elapsed() > Deadline) return false;
-            QTest::qWait(50);
-        }
-        return true;
+        return Open("Manage") && QTest::qWaitFor([this] { return Settled(); }, Deadline);
     }
     bool Settled() const {
         return Page->Exchange() && Page->Exchange()->IsSettled() &&
@@ -120,11 +87,6 @@ struct TConfigRig {
     }
     std::string File(const QString& name) const { return Home.filePath(name).toStdString(); }
 
-    QTemporaryDir Home;
-    TMainConfig Config;
-    TDirectories Directories;
-    TQtMainThreadInvoker Invoker;
-    std::unique_ptr<TfrmMainExt> Window;
     TfraConfig* Page = nullptr;
     TScriptedConfigPrompts Prompts;
 };

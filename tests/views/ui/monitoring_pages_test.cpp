@@ -11,19 +11,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 #include <memory>
 
-#include "app/directories.h"
-#include "app/main_config.h"
-#include "app/main_shell.h"
 #include "app/page_table.h"
 #include "app/ui/main_window.h"
-#include "device/ui/qt_main_thread_invoker.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/ui/main_window_rig.h"
 #include "tests/support/ui/qt_test_main.h"
+#include "tests/support/ui/scripted_prompts.h"
 #include "views/ui/control_page.h"
 #include "views/ui/io_page.h"
 #include "views/ui/registers_page.h"
@@ -36,75 +33,38 @@ namespace {
 
 using testing::SimProcess;
 
-constexpr int Deadline = 20000;
+constexpr int Deadline = TMainWindowRig::Deadline;
 
 // Answers the pages' questions as a test says.
-class TScriptedPrompts : public TViewPrompts {
+class TScriptedPrompts : public TScriptedAnswers<> {
   public:
-    bool Confirm(QWidget*, const QString& text) override {
-        Asked << text;
-        return true;
-    }
     std::optional<QString> AskText(QWidget*, const QString& caption, const QString& prompt,
                                    const QString&) override {
         Asked << caption + QStringLiteral(": ") + prompt;
         if (DuringAsk) DuringAsk();
         return Answer;
     }
-    void ShowError(QWidget*, const QString& text) override { Errors << text; }
     std::optional<uint8_t> EditMarkers(QWidget*, const std::vector<int32_t>& numbers,
                                        uint8_t state) override {
         MarkerNumbers = numbers;
         return static_cast<uint8_t>(state ^ MarkerFlip);
     }
 
-    QStringList Asked;
-    QStringList Errors;
     QString Answer;
     std::function<void()> DuringAsk;  // what happens while the question is open
     uint8_t MarkerFlip = 0;
     std::vector<int32_t> MarkerNumbers;
 };
 
-struct TPagesRig {
-    explicit TPagesRig(SimProcess& sim) : Directories(Home.path().toStdString()) {
-        Config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-        Config.Devices().SetIpAddress(sim.UdpHost());
-        Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
-        Directories.CreateStandardDirectories(Config);
-        Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
-        Window->SetMessageHook([](TMainWindowHost::TDialogKind, const std::string&, unsigned buttons) {
-            return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
-        });
-        Pages = AddMonitoringPages(*Window);
+struct TPagesRig : TMainWindowRig {
+    explicit TPagesRig(SimProcess& sim) : TMainWindowRig(sim), Pages(AddMonitoringPages(*Window)) {
         for (TViewFrame* page : std::initializer_list<TViewFrame*>{Pages.Io, Pages.Control, Pages.Registers,
                                                                    Pages.ExtRegisters, Pages.Indicators})
             page->SetPrompts(&Prompts);
-        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
-        Window->Start("");
-        Window->show();
+        Start();
     }
-    ~TPagesRig() {
-        Window->close();
-        Window.reset();
-    }
+    ~TPagesRig() { Close(); }
 
-    // Shows the page of an action once the controller offers it.
-    bool Open(const char* action) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < Deadline) {
-            if (Window->Shell().PageAction(action)) return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
-
-    QTemporaryDir Home;
-    TMainConfig Config;
-    TDirectories Directories;
-    TQtMainThreadInvoker Invoker;
-    std::unique_ptr<TfrmMainExt> Window;
     TMonitoringPages Pages;
     TScriptedPrompts Prompts;
 };

@@ -14,19 +14,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include "app/directories.h"
-#include "app/main_config.h"
-#include "app/main_shell.h"
 #include "app/page_table.h"
 #include "app/ui/main_window.h"
 #include "app/ui/monitoring_pages.h"
-#include "device/ui/qt_main_thread_invoker.h"
 #include "tests/support/sim_process.h"
+#include "tests/support/ui/main_window_rig.h"
 #include "tests/support/ui/qt_test_main.h"
+#include "tests/support/ui/scripted_prompts.h"
 #include "views/scope_controller.h"
 #include "views/ui/scope_filter_panel.h"
 #include "views/ui/scope_print.h"
@@ -39,9 +36,9 @@ namespace {
 
 using testing::SimProcess;
 
-constexpr int Deadline = 20000;
+constexpr int Deadline = TMainWindowRig::Deadline;
 
-class TScriptedScopePrompts : public TScopePrompts {
+class TScriptedScopePrompts : public TScriptedAnswers<TScopePrompts> {
   public:
     std::optional<QString> OpenTraceFile(QWidget*) override { return OpenName; }
     std::optional<QString> SaveTraceFile(QWidget*, const QString& proposal) override {
@@ -53,54 +50,21 @@ class TScriptedScopePrompts : public TScopePrompts {
         printer.setOutputFileName(PdfName);
         return true;
     }
-    void ShowError(QWidget*, const QString& text) override { Errors << text; }
 
     QString OpenName, SaveName, PdfName, Proposal;
-    QStringList Errors;
 };
 
-struct TScopeRig {
-    explicit TScopeRig(SimProcess& sim) : Directories(Home.path().toStdString()) {
-        Config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-        Config.Devices().SetIpAddress(sim.UdpHost());
-        Config.Protocol().UdpSettings().SetRemotePort(std::stoi(sim.UdpPort()));
-        Directories.CreateStandardDirectories(Config);
-        Window = std::make_unique<TfrmMainExt>(Config, Directories, Invoker);
-        Window->SetMessageHook([](TMainWindowHost::TDialogKind, const std::string&, unsigned buttons) {
-            return (buttons & TMainWindowHost::Yes) ? TMainWindowHost::Yes : TMainWindowHost::Ok;
-        });
-        Pages = AddMonitoringPages(*Window);
-        Page = Pages.Scope;
+struct TScopeRig : TMainWindowRig {
+    explicit TScopeRig(SimProcess& sim) : TMainWindowRig(sim), Page(AddMonitoringPages(*Window).Scope) {
         Page->SetScopePrompts(&Prompts);
-        Window->Shell().SetUsbLookup([] { return std::vector<int>{}; });
-        Window->resize(1100, 700);
-        Window->Start("");
-        Window->show();
+        Start(QSize(1100, 700));
     }
-    ~TScopeRig() {
-        Window->close();
-        Window.reset();
-    }
+    ~TScopeRig() { Close(); }
 
-    bool Open(const char* action) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < Deadline) {
-            if (Window->Shell().PageAction(action)) return true;
-            QTest::qWait(50);
-        }
-        return false;
-    }
     bool PageShown() const { return Window->Pages()->isTabVisible(Window->Pages()->indexOf(Page)); }
     TScopeController& Scope() const { return *Page->Controller(); }
     QString Info(size_t line) const { return QString::fromStdString(Scope().InfoLines[line]); }
 
-    QTemporaryDir Home;
-    TMainConfig Config;
-    TDirectories Directories;
-    TQtMainThreadInvoker Invoker;
-    std::unique_ptr<TfrmMainExt> Window;
-    TMonitoringPages Pages;
     TfraSbcScope* Page = nullptr;
     TScriptedScopePrompts Prompts;
 };
