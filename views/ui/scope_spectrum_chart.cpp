@@ -76,7 +76,10 @@ TScopeSpectrumChart::TScopeSpectrumChart(QWidget* parent)
         series->attachAxis(AmplitudeAxis_);
         connect(series, &QXYSeries::clicked, this, &TScopeSpectrumChart::OnClicked);
     }
-    connect(Chart_, &QChart::plotAreaChanged, this, [this] { PlaceMarks(); });
+    connect(Chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        if (std::max(1.0, area.width()) != DrawnWidth_) DrawBars();
+        PlaceMarks();
+    });
 
     View_ = new QChartView(Chart_, this);
     View_->setRenderHint(QPainter::Antialiasing, false);
@@ -94,21 +97,47 @@ void TScopeSpectrumChart::ShowBars(const std::vector<TScopeSpectrumBar>& bars) {
         return bar.Frequency > 0 && std::isfinite(bar.Frequency);
     });
 
-    // Each bar is a vertical stroke from the base line and back, all in one series: a
-    // 32768-point transform has 16383 bars, far too many for a series or a bar set each.
-    QList<QPointF> points;
-    points.reserve(static_cast<qsizetype>(Shown_.size() * 3));
     QList<QPointF> tops;
     for (const TScopeSpectrumBar& bar : Shown_) {
-        points << QPointF(bar.Frequency, 0) << QPointF(bar.Frequency, bar.Amplitude)
-               << QPointF(bar.Frequency, 0);
         if (bar.Marked) tops << QPointF(bar.Frequency, bar.Amplitude);
     }
     // The ranges first, so that the new points never meet the old log range.
     SetRanges();
-    Bars_->replace(points);
+    DrawBars();
     Tops_->replace(tops);
     MakeMarks();
+}
+
+void TScopeSpectrumChart::DrawBars() {
+    // Each bar is a vertical stroke from the base line and back, all in one series. A
+    // 32768-point transform has 16383 bars, far more than the plot has pixel columns, and
+    // the chart works through every point again on each recomputation during a run: of the
+    // bars that share a column only the highest is drawn, which is all the column shows.
+    const double width = std::max(1.0, Chart_->plotArea().width());
+    DrawnWidth_ = width;
+    const double lowLog = std::log(FrequencyAxis_->min());
+    const double span = std::log(FrequencyAxis_->max()) - lowLog;
+    QList<QPointF> points;
+    points.reserve(static_cast<qsizetype>(std::min<double>(Shown_.size(), width + 1) * 3));
+    const TScopeSpectrumBar* highest = nullptr;
+    long column = 0;
+    const auto stroke = [&] {
+        if (!highest) return;
+        points << QPointF(highest->Frequency, 0) << QPointF(highest->Frequency, highest->Amplitude)
+               << QPointF(highest->Frequency, 0);
+    };
+    for (const TScopeSpectrumBar& bar : Shown_) {
+        const long at = std::lround((std::log(bar.Frequency) - lowLog) / span * width);
+        if (!highest || at != column) {
+            stroke();
+            highest = &bar;
+            column = at;
+        } else if (bar.Amplitude > highest->Amplitude) {
+            highest = &bar;
+        }
+    }
+    stroke();
+    Bars_->replace(points);
 }
 
 int TScopeSpectrumChart::BarCount() const { return static_cast<int>(Shown_.size()); }

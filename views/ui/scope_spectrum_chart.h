@@ -46,6 +46,8 @@ class TScopeSpectrumChart : public QWidget {
 
   private:
     void SetRanges();
+    // The bars as strokes, the highest of each pixel column of the plot.
+    void DrawBars();
     void MakeMarks();
     // Puts each mark above its bar; the plot area moves with every resize.
     void PlaceMarks();
@@ -58,6 +60,8 @@ class TScopeSpectrumChart : public QWidget {
     QLogValueAxis* FrequencyAxis_;
     QValueAxis* AmplitudeAxis_;
     std::vector<TScopeSpectrumBar> Shown_;
+    // The plot's width the strokes were drawn for.
+    double DrawnWidth_ = -1;
     std::vector<QGraphicsSimpleTextItem*> Marks_;
 };
 

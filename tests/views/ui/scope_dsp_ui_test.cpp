@@ -63,8 +63,12 @@ class ScopeDspUiTest : public QObject {
 
         QCOMPARE(chart.Chart()->title(), QStringLiteral("Calculated Spectrum"));
         QCOMPARE(chart.BarCount(), kPoints / 2 - 1);
-        QCOMPARE(chart.BarSeries()->count(), 3 * (kPoints / 2 - 1));
-        QCOMPARE(chart.BarSeries()->at(3 * (kPeakBin - 1) + 1), QPointF(peak.Frequency, peak.Amplitude));
+        // A stroke per pixel column at most, each the highest bar of its column: the peak's
+        // among them, and fewer strokes than bars where the log axis crowds them.
+        const int strokes = chart.BarSeries()->count() / 3;
+        QVERIFY(strokes > 100 && strokes < kPoints / 2 - 1);
+        QVERIFY(strokes <= int(chart.Chart()->plotArea().width()) + 1);
+        QVERIFY(chart.BarSeries()->points().contains(QPointF(peak.Frequency, peak.Amplitude)));
         const auto horizontal = chart.Chart()->axes(Qt::Horizontal);
         QCOMPARE(horizontal.size(), 1);
         auto* frequency = qobject_cast<QLogValueAxis*>(horizontal.front());
