@@ -125,9 +125,10 @@ void TScopeController::ModuleUpdated(uint8_t function) {
             if (Pending_) Module_.ReadInformationRequest = true;
             break;
         case ofInfo:
-            if (!Pending_) break;
+            // The information is shown whenever it is read (the command line reads it on
+            // its own); only a start goes on with it.
             ShowInfo();
-            Module_.WriteControlRequest = true;
+            if (Pending_) Module_.WriteControlRequest = true;
             break;
         case ofUpdate:
             if (Pending_) ControlSent();
