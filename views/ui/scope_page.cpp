@@ -246,8 +246,8 @@ QWidget* TfraSbcScope::BuildTools() {
         // No more digits than a range can take (a pasted text included): longer numbers
         // would be cut to the limit anyway.
         field->setMaxLength(AxisFieldLength);
-        field->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9]{0,13}")), field));
+        const QString number = QStringLiteral("-?[0-9]{0,%1}").arg(AxisFieldLength - 1);
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(number), field));
         field->installEventFilter(keys);
         Axis_[i] = field;
         axis->addWidget(new QLabel(QString::fromLatin1(captions[i])));
@@ -541,8 +541,8 @@ void TfraSbcScope::ShowInfoList() {
 
 void TfraSbcScope::ApplyEnabling() {
     const bool present = Controller_ != nullptr;
-    // While a file loads the page behaves as during a run.
-    // ... and while a start is on its way: the run is built from what the start sent.
+    // While a file loads, and while a start is on its way (the run is built from what the
+    // start sent), the page behaves as during a run.
     const bool running = present && (Controller_->Running() || Loading_ || Controller_->ChainPending());
     const bool channels = present && Controller_->Channels.Count() > 0;
     const bool stopped = present && !running;
