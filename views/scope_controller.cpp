@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "device/modules/scope_module.h"
 
@@ -23,10 +24,13 @@ void TScopeController::RequestSetup() {
     Module_.AvailabilityRequest = true;
 }
 
-void TScopeController::Start() {
+void TScopeController::Start(uint16_t idCode) {
     // The module keeps one record for what is read and what is written: a set-up read
     // still on its way would overwrite the descriptors stored for the start.
-    if (Running_ || SetupPending_) return;
+    if (Running_ || Pending_ || SetupPending_) return;
+    StartSlots_ = Slots;
+    StartInterval_ = Settings.Interval;
+    StartIdCode_ = idCode;
     TScopeDescriptors descriptors{};
     for (size_t i = 0; i < Slots.size(); ++i) descriptors[i] = EncodeDescriptor(Slots[i]);
     Module_.StoreChannels(descriptors);
@@ -57,6 +61,29 @@ void TScopeController::AbandonChain() {
     }
 }
 
+bool TScopeController::Resume(uint16_t idCode) {
+    if (!Running_) return true;
+    if (idCode != RunIdCode_) {
+        EndRun();
+        return false;
+    }
+    if (Pending_) {
+        Stop();  // the stop's control write was cancelled with the page
+    } else {
+        Module_.ReadBufferRequest = true;
+    }
+    return true;
+}
+
+bool TScopeController::EndRun() {
+    Pending_ = false;
+    SetupPending_ = false;
+    if (!Running_) return false;
+    Module_.ReadBufferRequest = false;
+    StopHandling();
+    return true;
+}
+
 void TScopeController::ModuleUpdated(uint8_t function) {
     const TOxModuleStatus status = Module_.Status();
     if (function == ofAvailability && status == TOxModuleStatus::NotPresent) {
@@ -65,29 +92,47 @@ void TScopeController::ModuleUpdated(uint8_t function) {
         return;
     }
     if (status != TOxModuleStatus::Ok) {
+        // The module asks for its availability again after no answer; the set-up read is
+        // given up instead, so Start (enabled again) is not overtaken by a late set-up read
+        // that would overwrite what Start stored.
+        if (function == ofAvailability) Module_.AvailabilityRequest = false;
         if (function == ofAvailability || function == TOxSbcScopeModule::ofReadSettings ||
             function == TOxSbcScopeModule::ofReadChannels)
             SetupPending_ = false;
         if (OnFailure) OnFailure(function);
         return;
     }
+    // Answers of a set-up read or a chain that was given up (or never asked for) are
+    // late: they neither change the fields nor go on with the chain.
     switch (function) {
-        case ofAvailability: Module_.ReadSettingsRequest = true; break;
+        case ofAvailability:
+            if (SetupPending_) Module_.ReadSettingsRequest = true;
+            break;
         case TOxSbcScopeModule::ofReadSettings:
+            if (!SetupPending_) break;
             ShowSettings();
             Module_.ReadChannelsRequest = true;
             break;
         case TOxSbcScopeModule::ofReadChannels:
+            if (!SetupPending_) break;
             SetupPending_ = false;
             ShowChannels();
             break;
-        case TOxSbcScopeModule::ofWriteChannels: Module_.WriteSettingsRequest = true; break;
-        case TOxSbcScopeModule::ofWriteSettings: Module_.ReadInformationRequest = true; break;
-        case ofInfo:
-            ShowInfo();
-            Module_.WriteControlRequest = true;
+        case TOxSbcScopeModule::ofWriteChannels:
+            if (Pending_) Module_.WriteSettingsRequest = true;
             break;
-        case ofUpdate: ControlSent(); break;
+        case TOxSbcScopeModule::ofWriteSettings:
+            if (Pending_) Module_.ReadInformationRequest = true;
+            break;
+        case ofInfo:
+            // The information is shown whenever it is read (the command line reads it on
+            // its own); only a start goes on with it.
+            ShowInfo();
+            if (Pending_) Module_.WriteControlRequest = true;
+            break;
+        case ofUpdate:
+            if (Pending_) ControlSent();
+            break;
         case ofRead: SamplesReceived(); break;
         default: break;
     }
@@ -131,10 +176,13 @@ void TScopeController::StartHandling() {
     StartMoment = ScopeMomentNow();
     Channels.Clear();
     Cursor = {};
-    RunInterval_ = Settings.Interval;
+    // What Start sent, not what the fields were changed to while the controller answered.
+    RunSlots_ = StartSlots_;
+    RunIdCode_ = StartIdCode_;
+    RunInterval_ = StartInterval_;
     ChannelSlots_.clear();
-    for (size_t i = 0; i < Slots.size(); ++i) {
-        if (Slots[i].Kind != TScopeKind::None) ChannelSlots_.push_back(i);
+    for (size_t i = 0; i < RunSlots_.size(); ++i) {
+        if (RunSlots_[i].Kind != TScopeKind::None) ChannelSlots_.push_back(i);
     }
     // The controller's record size names the channels; never more than the slots set up.
     const size_t count = std::min<size_t>(std::lround(Info.SampleSize / 4.0), ChannelSlots_.size());
@@ -142,7 +190,7 @@ void TScopeController::StartHandling() {
     for (size_t slot : ChannelSlots_) {
         TScopeChannel c;
         c.Color = SlotColours[slot];
-        c.Description = SlotDescription(Slots[slot]);
+        c.Description = SlotDescription(RunSlots_[slot]);
         Channels.Items.push_back(std::move(c));
     }
     ApplyAxis(Range);
@@ -164,6 +212,9 @@ void TScopeController::StopHandling() {
 }
 
 void TScopeController::SamplesReceived() {
+    // A buffer answer after the run ended (or before one started) belongs to no run: the
+    // channels may be a filter's or a file's by now.
+    if (!Running_) return;
     const TScopeBufferState buffer = Module_.TakeBuffer();
     InfoLines[0] = (buffer.StatusWord & ScopeStatusRunning) != 0 ? "Run"
                    : (buffer.StatusWord & ScopeStatusArmed) != 0 ? "Trigger armed"
@@ -172,13 +223,17 @@ void TScopeController::SamplesReceived() {
     // Only the records the data holds: a completion handed over again finds them taken
     // (the count stays for the next request), and must not move the time on.
     const size_t count = size == 0 ? buffer.Count : std::min<size_t>(buffer.Count, buffer.Data.size() / size);
+    const size_t channels = std::min(Channels.Items.size(), ChannelSlots_.size());
     for (size_t r = 0; r < count; ++r) {
-        for (size_t i = 0; i < Channels.Items.size(); ++i) {
+        // Sample times are 32-bit: a run that reaches their end keeps what it has rather
+        // than wrapping to negative times out of order.
+        if (TimeCounter_ > std::numeric_limits<int32_t>::max()) break;
+        for (size_t i = 0; i < channels; ++i) {
             const size_t at = size * r + 4 * i;
             if (at + 4 > buffer.Data.size()) break;
             const uint32_t raw = uint32_t{buffer.Data[at]} << 24 | uint32_t{buffer.Data[at + 1]} << 16 |
                                  uint32_t{buffer.Data[at + 2]} << 8 | buffer.Data[at + 3];
-            const int32_t value = ConvertSample(Slots[ChannelSlots_[i]].Kind, raw);
+            const int32_t value = ConvertSample(RunSlots_[ChannelSlots_[i]].Kind, raw);
             Channels.Items[i].Append(static_cast<int32_t>(TimeCounter_), value);
         }
         TimeCounter_ += RunInterval_ == 0 ? 1 : RunInterval_;
@@ -206,6 +261,8 @@ double TScopeController::SampleRate() const {
 }
 
 void TScopeController::ApplyAxis(const TScopeRange& fields) { Range = ApplyAxisFields(fields); }
+
+void TScopeController::SetRange(const TScopeRange& range) { Range = ClampRange(range); }
 
 void TScopeController::ApplyBestFit() {
     if (auto fit = BestFit(Channels, RunInterval_)) Range = *fit;
@@ -255,7 +312,7 @@ void TScopeController::LoadTrace(const TScopeTrace& trace) {
         RunInterval_ = Settings.Interval;
     }
     StartMoment = trace.StartMoment;
-    Range = trace.Range;
+    Range = ClampRange(trace.Range);
     Channels.Clear();
     Cursor = {};
     for (const auto& tc : trace.Channels) {

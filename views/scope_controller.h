@@ -45,8 +45,10 @@ class TScopeController {
     // The set-up asked for has not come in yet (nor failed).
     bool SetupPending() const { return SetupPending_; }
     // Start pressed while stopped: the descriptors, settings and start word stored, the
-    // chain started. Nothing while running or while the set-up is being read.
-    void Start();
+    // chain started. Nothing while running, while a chain is on its way or while the set-up
+    // is being read. The run is built from the set-up sent here, whatever the fields hold
+    // when the controller answers; idCode names the controller it is started on.
+    void Start(uint16_t idCode = 0);
     // Stop pressed while running.
     void Stop();
     // A module operation completed; function is its function code.
@@ -58,6 +60,14 @@ class TScopeController {
     void AbandonChain();
     // A start or stop was asked for and its chain has not ended yet.
     bool ChainPending() const { return Pending_; }
+    // The page comes back to a run after its requests were cancelled. On the controller the
+    // run was started on, the run goes on reading (a stop under way is asked again): true.
+    // Another controller answers now: the run is ended in the view (EndRun): false.
+    bool Resume(uint16_t idCode);
+    // The run can no longer be read (the link went off-line, another controller answers):
+    // it ends in the view as a stop does, its samples kept and fitted; the buffer is no
+    // longer read. Chains on their way are forgotten. True when a run was ended.
+    bool EndRun();
 
     bool Running() const { return Running_; }
     // The start chain's last step was sent (a run is set up), or a stop was answered.
@@ -83,6 +93,8 @@ class TScopeController {
 
     // The axis fields applied (also done at the start of a run).
     void ApplyAxis(const TScopeRange& fields);
+    // A range from the mouse (pan, rubber band) or the fields, kept within ScopeRangeLimit.
+    void SetRange(const TScopeRange& range);
     // Best fit over the channels; nothing without channels.
     void ApplyBestFit();
     void ToggleCursor();
@@ -127,6 +139,12 @@ class TScopeController {
     int64_t TimeCounter_ = 0;
     uint64_t Records_ = 0;
     std::vector<size_t> ChannelSlots_;
+    // The set-up a start sent, and the slots of the run it became.
+    std::array<TScopeSlot, ScopeSlotCount> StartSlots_{};
+    int32_t StartInterval_ = 10;
+    uint16_t StartIdCode_ = 0;
+    std::array<TScopeSlot, ScopeSlotCount> RunSlots_{};
+    uint16_t RunIdCode_ = 0;
 };
 
 }  // namespace ryvorn

@@ -11,26 +11,29 @@ namespace ryvorn {
 TScopeMapping::TScopeMapping(const TScopeRange& range, const TPlotArea& area)
     : Range_(range),
       Area_(area),
-      XSpan_(static_cast<double>(std::max<int64_t>(range.XHigh - range.XLow, 1))),
-      YSpan_(static_cast<double>(std::max<int64_t>(range.YHigh - range.YLow, 1))) {
+      // In floating point: a range given from outside may span more than 64 bits hold.
+      XSpan_(std::max(static_cast<double>(range.XHigh) - static_cast<double>(range.XLow), 1.0)),
+      YSpan_(std::max(static_cast<double>(range.YHigh) - static_cast<double>(range.YLow), 1.0)) {
     Area_.Width = std::max(Area_.Width, 1.0);
     Area_.Height = std::max(Area_.Height, 1.0);
 }
 
 double TScopeMapping::X(int64_t time) const {
-    return Area_.Left + static_cast<double>(time - Range_.XLow) * Area_.Width / XSpan_;
+    return Area_.Left + (static_cast<double>(time) - static_cast<double>(Range_.XLow)) * Area_.Width / XSpan_;
 }
 
 double TScopeMapping::Y(int64_t value) const {
-    return Area_.Top + Area_.Height - static_cast<double>(value - Range_.YLow) * Area_.Height / YSpan_;
+    return Area_.Top + Area_.Height -
+           (static_cast<double>(value) - static_cast<double>(Range_.YLow)) * Area_.Height / YSpan_;
 }
 
 int64_t TScopeMapping::TimeAt(double x) const {
-    return Range_.XLow + std::llround((x - Area_.Left) * XSpan_ / Area_.Width);
+    return ClampCoordinate(static_cast<double>(Range_.XLow) + (x - Area_.Left) * XSpan_ / Area_.Width);
 }
 
 int64_t TScopeMapping::ValueAt(double y) const {
-    return Range_.YLow + std::llround((Area_.Top + Area_.Height - y) * YSpan_ / Area_.Height);
+    return ClampCoordinate(static_cast<double>(Range_.YLow) +
+                           (Area_.Top + Area_.Height - y) * YSpan_ / Area_.Height);
 }
 
 double TScopeMapping::TimePerPixel() const { return XSpan_ / Area_.Width; }
@@ -41,8 +44,8 @@ TScopeRange ShownRange(const TScopeRange& range, const TScopeChannels& channels,
     if (!scrolling || channels.Items.empty() || channels.Items[0].Buffer.Empty()) return range;
     const int64_t last = channels.Items[0].Buffer.Samples().back().Time;
     if (last <= range.XHigh) return range;
-    TScopeRange shown = range;
-    shown.XLow = last - (range.XHigh - range.XLow);
+    TScopeRange shown = ClampRange(range);
+    shown.XLow = last - (shown.XHigh - shown.XLow);
     shown.XHigh = last;
     return shown;
 }
@@ -147,9 +150,15 @@ std::optional<TScopeRange> RubberBandRange(const TScopeMapping& map, double x1, 
 }
 
 TScopeRange PannedRange(const TScopeMapping& map, double dx, double dy) {
-    TScopeRange r = map.Range();
-    const int64_t dt = std::llround(dx * map.TimePerPixel());
-    const int64_t dv = std::llround(dy * map.ValuePerPixel());
+    // Moved as a whole, so a range pushed against the limit keeps its width.
+    const TScopeRange from = ClampRange(map.Range());
+    const int64_t dt =
+        std::min(std::max(ClampCoordinate(dx * map.TimePerPixel()), from.XHigh - ScopeRangeLimit),
+                 from.XLow + ScopeRangeLimit);
+    const int64_t dv =
+        std::min(std::max(ClampCoordinate(dy * map.ValuePerPixel()), -ScopeRangeLimit - from.YLow),
+                 ScopeRangeLimit - from.YHigh);
+    TScopeRange r = from;
     r.XLow -= dt;
     r.XHigh -= dt;
     r.YLow += dv;
@@ -159,15 +168,19 @@ TScopeRange PannedRange(const TScopeMapping& map, double dx, double dy) {
 
 std::vector<int64_t> RulerMarks(int64_t lo, int64_t hi, int steps) {
     std::vector<int64_t> marks;
-    steps = std::max(steps, 1);
+    steps = std::clamp(steps, 1, 1000);
+    lo = std::clamp(lo, -ScopeRangeLimit, ScopeRangeLimit);
+    hi = std::clamp(hi, -ScopeRangeLimit, ScopeRangeLimit);
     for (int i = 0; i <= steps; ++i) marks.push_back(lo + (hi - lo) * i / steps);
     return marks;
 }
 
 std::vector<int64_t> TimeMarks(int64_t lo, int64_t hi, int most) {
     std::vector<int64_t> marks;
+    lo = std::clamp(lo, -ScopeRangeLimit, ScopeRangeLimit);
+    hi = std::clamp(hi, -ScopeRangeLimit, ScopeRangeLimit);
     if (hi <= lo) return {lo};
-    most = std::max(most, 1);
+    most = std::clamp(most, 1, 1000);
     const int64_t span = hi - lo;
     int64_t power = 1;
     while (power * 10 <= span / most) power *= 10;
@@ -179,7 +192,10 @@ std::vector<int64_t> TimeMarks(int64_t lo, int64_t hi, int most) {
     // The first multiple of the step at or after lo (lo may be negative after a pan).
     int64_t mark = lo / step * step;
     if (mark < lo) mark += step;
-    for (; mark <= hi; mark += step) marks.push_back(mark);
+    for (; mark <= hi; mark += step) {
+        marks.push_back(mark);
+        if (mark > hi - step) break;  // the next one is past hi (and may be past 64 bits)
+    }
     return marks;
 }
 

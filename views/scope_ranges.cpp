@@ -24,7 +24,22 @@ int64_t UnitFor(int64_t d) {
 
 }  // namespace
 
+TScopeRange ClampRange(TScopeRange range) {
+    for (int64_t* bound : {&range.XLow, &range.XHigh, &range.YLow, &range.YHigh})
+        *bound = std::clamp(*bound, -ScopeRangeLimit, ScopeRangeLimit);
+    return range;
+}
+
+int64_t ClampCoordinate(double value) {
+    if (std::isnan(value)) return 0;
+    const auto limit = static_cast<double>(ScopeRangeLimit);
+    return std::llround(std::clamp(value, -limit, limit));
+}
+
 void NiceRange(int steps, int64_t& lo, int64_t& hi) {
+    steps = std::max(steps, 1);
+    lo = std::clamp(lo, -ScopeRangeLimit, ScopeRangeLimit);
+    hi = std::clamp(hi, -ScopeRangeLimit, ScopeRangeLimit);
     const int64_t d = hi - lo;
     if (d < steps) {
         hi = lo + steps;
@@ -33,17 +48,21 @@ void NiceRange(int steps, int64_t& lo, int64_t& hi) {
     const int64_t u = UnitFor(d);
     int64_t step = std::llround(static_cast<double>(d) / steps);
     step = (step + u - 1) / u * u;
+    const int64_t bottom = lo;
     const int64_t top = hi;
-    lo = FloorTo(lo, step);
-    // Lowering lo may leave the top of the asked range out: a larger step covers it.
+    lo = FloorTo(bottom, step);
+    // Lowering lo may leave the top of the asked range out: a larger step covers it. Each
+    // try starts from the asked bottom again; flooring the lowered one would drift it down
+    // step after step without end.
     while (lo + steps * step < top) {
         step += u;
-        lo = FloorTo(lo, step);
+        lo = FloorTo(bottom, step);
     }
     hi = lo + steps * step;
 }
 
 TScopeRange ApplyAxisFields(TScopeRange range) {
+    range = ClampRange(range);
     NiceRange(ScopeRulerSteps, range.YLow, range.YHigh);
     range.XHigh = std::max(range.XHigh, range.XLow + 10);
     range.YHigh = std::max(range.YHigh, range.YLow + 10);
@@ -73,13 +92,16 @@ std::optional<TScopeRange> BestFit(const TScopeChannels& channels, int32_t inter
 }
 
 bool Zoom(TScopeRange& range, int64_t c, int factor, bool scrolling) {
+    range = ClampRange(range);
+    c = std::clamp(c, -ScopeRangeLimit, ScopeRangeLimit);
+    factor = std::clamp(factor, 0, 200);
     const int64_t width = range.XHigh - range.XLow;
     if (scrolling) {
         // Zooming out widens the scrolling window (x 1.5), zooming in narrows it (x 0.5).
         const int64_t high = range.XHigh * 2 * (200 - factor) / 200;
         if (high <= 9) return false;
         range.XLow = 0;
-        range.XHigh = high;
+        range.XHigh = std::min(high, ScopeRangeLimit);
         return true;
     }
     const int64_t h = width * (200 - factor) / 200;
@@ -89,8 +111,8 @@ bool Zoom(TScopeRange& range, int64_t c, int factor, bool scrolling) {
         high = c + 2 * h;
     }
     if (high - low <= 9 || c <= 0 || low >= high) return false;
-    range.XLow = low;
-    range.XHigh = high;
+    range.XLow = std::max(low, -ScopeRangeLimit);
+    range.XHigh = std::min(high, ScopeRangeLimit);
     return true;
 }
 

@@ -18,15 +18,24 @@ struct TScopeRange {
     bool operator==(const TScopeRange&) const = default;
 };
 
+// The furthest any bound of a range may lie from 0. Real ranges stay far inside it (times
+// up to 100000 samples x 65535 ms, 32-bit values); beyond it spans and the arithmetic on
+// them would overflow 64 bits.
+inline constexpr int64_t ScopeRangeLimit = int64_t{1} << 40;
+// Every bound kept within +-ScopeRangeLimit.
+TScopeRange ClampRange(TScopeRange range);
+// A coordinate computed in floating point, kept within +-ScopeRangeLimit (NaN gives 0).
+int64_t ClampCoordinate(double value);
+
 // The vertical ruler's step count.
 inline constexpr int ScopeRulerSteps = 10;
 
-// [lo, hi] widened to s whole steps of a round size (a multiple of 2, 5, 10, 100 or 1000
-// by the span), lo a multiple of the step. The steps are made larger where lowering lo
-// would leave hi outside the range.
+// [lo, hi] (kept within +-ScopeRangeLimit) widened to s whole steps of a round size (a multiple of 2, 5, 10,
+// 100 or 1000 by the span), lo a multiple of the step. The steps are made larger where lowering lo would
+// leave hi outside the range.
 void NiceRange(int steps, int64_t& lo, int64_t& hi);
-// The axis fields applied: the Y range made nice, X high at least X low + 10 and Y high at
-// least Y low + 10.
+// The axis fields applied: every bound kept within +-ScopeRangeLimit, the Y range made nice, X high at least
+// X low + 10 and Y high at least Y low + 10.
 TScopeRange ApplyAxisFields(TScopeRange range);
 // Every sample in view: X from 0 to the last sample of channel 1 (times the interval when
 // it is not 0), Y around all channels with a tenth of their span to spare. Nothing without
@@ -36,7 +45,7 @@ std::optional<TScopeRange> BestFit(const TScopeChannels& channels, int32_t inter
 // Zoom around time c by factor b (150 in, 50 out): the new width is (200 - b) / 100 of the
 // current one, [c - h, c + h], or [0, c + 2h] where that would start below 0. Ignored when
 // the new width is 9 or less, c is not above 0 or the range is empty. In scrolling mode X
-// low stays 0 and X high takes the new width.
+// low stays 0 and X high takes the new width. The result stays within +-ScopeRangeLimit.
 inline constexpr int ZoomIn = 150;
 inline constexpr int ZoomOut = 50;
 bool Zoom(TScopeRange& range, int64_t c, int factor, bool scrolling);

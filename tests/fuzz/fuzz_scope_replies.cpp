@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TScopeController controller(scope);
     testing::FuzzReplies::Load(data, size, 1);
 
+    // The controller takes only the answers it asked for: a set-up read, then a start.
+    controller.RequestSetup();
     scope.Availability();
     testing::CheckStatus(scope);
     scope.ReadSettings();
@@ -27,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scope.ReadChannels();
     testing::CheckStatus(scope);
     controller.ModuleUpdated(TOxSbcScopeModule::ofReadChannels);
+    controller.AbandonChain();  // a set-up read that failed half-way
+    controller.Start();
     scope.ReadInformation();
     testing::CheckStatus(scope);
     // A run as the page sees it: channels from the slots read, then buffer reads.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "device/modules/scope_module.h"
 #include "device/sbc_device.h"
 #include "sim/sim_commands.h"
@@ -37,7 +40,15 @@ struct ScopeControllerTest : ::testing::Test {
     sim::SimController sim;
     sim::SimFaults faults;
     sim::SimScope::Clock::time_point clock{};
-    testing::ScriptedLink link{[this](int32_t, const testing::Bytes& r) { return sim.Handle(r); }};
+    // Requests left unanswered before the simulated controller answers again.
+    int silent = 0;
+    testing::ScriptedLink link{[this](int32_t, const testing::Bytes& r) -> std::optional<testing::Bytes> {
+        if (silent > 0) {
+            --silent;
+            return std::nullopt;
+        }
+        return sim.Handle(r);
+    }};
     TOxSbcDevice device{0, link.Prot.get()};
     TOxSbcScopeModule& module = ScopeModule(device);
     TScopeController controller{module};
@@ -185,6 +196,176 @@ TEST_F(ScopeControllerTest, ChannelsAreLimitedToTheSlotsSetUp) {
     empty.ToggleCursor();
     EXPECT_EQ(empty.Range, before);
     EXPECT_FALSE(empty.Cursor.On);
+}
+
+TEST_F(ScopeControllerTest, TheRunIsBuiltFromWhatStartSent) {
+    Run("register 7 -5");
+    controller.Slots[0] = {K::ExtRegister, 7};
+    controller.Settings.Interval = 10;
+    controller.Start();
+    Cycles(1);
+    // Fields changed (or a file opened) while the controller answers: neither the run's
+    // channels nor its time axis follow them, and a second start is not taken.
+    controller.Slots[0] = {K::Input, 3};
+    controller.Slots[1] = {K::Indicator, 1};
+    controller.Settings.Interval = 500;
+    controller.Start();
+    Cycles(3);
+    ASSERT_TRUE(controller.Running());
+    EXPECT_EQ(controller.RunInterval(), 10);
+    ASSERT_EQ(controller.Channels.Count(), 1u);
+    EXPECT_EQ(controller.Channels.Items[0].Description, "EXT REGISTER: 7");
+    clock += 25ms;
+    Cycles(1);
+    const auto& c = controller.Channels.Items[0].Buffer;
+    ASSERT_GE(c.Count(), 2u);
+    EXPECT_EQ(c[1], (TScopeBuffer::TSample{10, -5}));
+}
+
+TEST_F(ScopeControllerTest, AnAvailabilityNotAnsweredGivesUpTheSetupRead) {
+    // Not answered once: the module is not left asking again, so the start that is now
+    // allowed is not overtaken by a set-up read overwriting what it stored.
+    Run("register 7 -5");
+    silent = 1;
+    controller.RequestSetup();
+    Cycles(1);
+    EXPECT_EQ(failures, std::vector<uint8_t>{ofAvailability});
+    EXPECT_FALSE(controller.SetupPending());
+    EXPECT_FALSE(module.AvailabilityRequest);
+    controller.Slots[0] = {K::ExtRegister, 7};
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    EXPECT_EQ(sim.Scope().Descriptors[0], 0x0107);
+    EXPECT_EQ(controller.Slots[0], (TScopeSlot{K::ExtRegister, 7}));
+    EXPECT_EQ(controller.Channels.Items[0].Description, "EXT REGISTER: 7");
+
+    // An availability answer nobody asked the page for reads no set-up.
+    TScopeController idle{module};
+    module.OnUpdate = [&](TOxModule&, uint8_t f) { idle.ModuleUpdated(f); };
+    module.ReadBufferRequest = false;
+    module.AvailabilityRequest = true;
+    Cycles(1);
+    EXPECT_FALSE(module.ReadSettingsRequest);
+}
+
+TEST_F(ScopeControllerTest, AnswersOfAChainGivenUpStartNoRun) {
+    // Given up with the settings write, then with the control write still to be answered
+    // (the information is read in the settings write's cycle): the late answer goes no
+    // further, and never starts a run in the view.
+    for (int answered : {1, 2}) {
+        controller.Slots[0] = {K::Register, 1};
+        controller.Start();
+        Cycles(answered);
+        controller.AbandonChain();
+        Cycles(3);
+        EXPECT_FALSE(controller.Running()) << answered;
+        EXPECT_EQ(controller.Runs(), 0) << answered;
+        EXPECT_FALSE(module.WriteSettingsRequest || module.ReadInformationRequest ||
+                     module.WriteControlRequest || module.ReadBufferRequest)
+            << answered;
+    }
+}
+
+TEST_F(ScopeControllerTest, ARunGoesOnOnItsControllerAndEndsInTheViewOtherwise) {
+    Run("register 7 -5");
+    controller.Slots[0] = {K::ExtRegister, 7};
+    controller.Start(0x1234);
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    clock += 50ms;
+    Cycles(1);
+    // The page left and entered again: its requests were cancelled, the run reads on.
+    module.CancelRequests();
+    EXPECT_TRUE(controller.Resume(0x1234));
+    EXPECT_TRUE(module.ReadBufferRequest);
+    const size_t before = controller.Channels.Items[0].Buffer.Count();
+    clock += 50ms;
+    Cycles(1);
+    EXPECT_GT(controller.Channels.Items[0].Buffer.Count(), before);
+    // A stop under way is asked again.
+    controller.Stop();
+    module.CancelRequests();
+    EXPECT_TRUE(controller.Resume(0x1234));
+    EXPECT_TRUE(module.WriteControlRequest);
+    EXPECT_FALSE(module.ReadBufferRequest);
+    EXPECT_TRUE(controller.ChainPending());
+
+    // Another controller answers: the run ends in the view, its samples kept and fitted.
+    module.CancelRequests();
+    const size_t kept = controller.Channels.Items[0].Buffer.Count();
+    EXPECT_FALSE(controller.Resume(0x4321));
+    EXPECT_FALSE(controller.Running());
+    EXPECT_FALSE(controller.ChainPending());
+    EXPECT_FALSE(module.ReadBufferRequest);
+    EXPECT_EQ(controller.InfoLines[0], "Stop");
+    EXPECT_EQ(controller.Channels.Items[0].Buffer.Count(), kept);
+    EXPECT_EQ(controller.Range.XHigh, int64_t(controller.Channels.Items[0].Buffer.Samples().back().Time));
+    EXPECT_TRUE(controller.Resume(0x4321));  // nothing left to resume
+
+    // The link went during a run: the same end; nothing to end once stopped.
+    controller.Start(0x4321);
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    EXPECT_TRUE(controller.EndRun());
+    EXPECT_FALSE(controller.Running());
+    EXPECT_FALSE(module.ReadBufferRequest);
+    EXPECT_FALSE(controller.EndRun());
+}
+
+TEST_F(ScopeControllerTest, ABufferAnswerOutsideARunIsLeftAlone) {
+    // A buffer read still on its way when the run ended, with more channels in the view
+    // than the run had (a file of twelve channels): the view's channels stay as they are.
+    Run("register 7 -5");
+    controller.Slots[0] = {K::ExtRegister, 7};
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    controller.EndRun();
+    TScopeTrace file;
+    for (int i = 0; i < 12; ++i) file.Channels.push_back({"REGISTER: 1", SlotColours[0], {{0, 1}, {10, 2}}});
+    controller.LoadTrace(file);
+    module.ReadBufferRequest = true;
+    clock += 200ms;
+    Cycles(1);
+    for (const auto& c : controller.Channels.Items) EXPECT_EQ(c.Buffer.Count(), 2u);
+    EXPECT_EQ(controller.ChannelSlots().size(), 10u);
+}
+
+TEST_F(ScopeControllerTest, SampleTimesStopAtTheirLastValueRatherThanWrap) {
+    // At 65535 ms the 32-bit sample times end after 32769 records (times 0 to 32768 x
+    // 65535): the run keeps what it has in time order.
+    controller.Slots[0] = {K::Register, 1};
+    controller.Settings.Interval = 0xFFFF;
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    for (int i = 0; i < 1000 && controller.Records() < 40000; ++i) {
+        clock += 40 * 65535ms;
+        Cycles(1);
+    }
+    const auto& samples = controller.Channels.Items[0].Buffer.Samples();
+    ASSERT_FALSE(samples.empty());
+    EXPECT_EQ(controller.Records(), 32769u);
+    EXPECT_GE(samples.front().Time, 0);
+    EXPECT_TRUE(std::is_sorted(samples.begin(), samples.end(),
+                               [](const auto& a, const auto& b) { return a.Time < b.Time; }));
+}
+
+TEST_F(ScopeControllerTest, RangesFromAFileOrTheMouseStayWithinTheLimit) {
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    TScopeTrace file;
+    file.Channels.push_back({"REGISTER: 1", SlotColours[0], {{0, 1}, {10, 2}}});
+    const TScopeRange huge[] = {{0, Max, -Max, Max}, {-Max, 0, 0, Max}};
+    for (const TScopeRange& r : huge) {
+        file.Range = r;
+        controller.LoadTrace(file);
+        EXPECT_EQ(controller.Range, ClampRange(r));
+        controller.SetRange(r);
+        EXPECT_EQ(controller.Range, ClampRange(r));
+        for (int i = 0; i < 100; ++i) controller.ZoomAt(controller.Range.XHigh / 2, ZoomOut);
+        EXPECT_EQ(controller.Range, ClampRange(controller.Range));
+    }
 }
 
 TEST_F(ScopeControllerTest, TriggerArmedThenFiredAndIntervalZeroCountsSamples) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "config/config_format.h"
 #include "views/scope_channel.h"
@@ -83,6 +84,35 @@ TEST(ScopeRanges, NiceRange) {
         EXPECT_EQ(hi, c.NiceHi) << c.Lo << ".." << c.Hi;
         EXPECT_LE(lo, c.Lo);
         EXPECT_GE(hi, c.Hi);
+    }
+}
+
+TEST(ScopeRanges, HugeRangesAreKeptWithinTheLimit) {
+    // Typed or read from a file: spans past 64 bits used to hang the nice range or wrap.
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    const TScopeRange cases[] = {
+        {0, 10, 0, Max},   {Min, Max, Min, Max},    {Max, Min, Max, Min},
+        {-5, Max, Min, 5}, {0, 1000, Max - 5, Max},
+    };
+    const auto within = [](const TScopeRange& r) {
+        for (int64_t bound : {r.XLow, r.XHigh, r.YLow, r.YHigh})
+            if (bound < -2 * ScopeRangeLimit || bound > 2 * ScopeRangeLimit) return false;
+        return true;
+    };
+    for (const auto& c : cases) {
+        const TScopeRange r = ApplyAxisFields(c);
+        EXPECT_TRUE(within(r)) << c.XLow << " " << c.XHigh << " " << c.YLow << " " << c.YHigh;
+        EXPECT_GT(r.XHigh, r.XLow);
+        EXPECT_GT(r.YHigh, r.YLow);
+        EXPECT_EQ(ClampRange(c), ClampRange(ClampRange(c)));
+    }
+    // Zooming out again and again stops at the limit, in both modes.
+    for (bool scrolling : {false, true}) {
+        TScopeRange r{0, 1000, 0, 10};
+        for (int i = 0; i < 200; ++i) Zoom(r, r.XLow + (r.XHigh - r.XLow) / 2, ZoomOut, scrolling);
+        EXPECT_TRUE(within(r)) << scrolling;
+        EXPECT_LE(r.XHigh, ScopeRangeLimit);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 
 namespace ryvorn {
 namespace {
@@ -77,6 +79,35 @@ TEST(ScopePlot, RubberBandAndPan) {
     EXPECT_EQ(RubberBandRange(map, 60, 70, 10, 20), (TScopeRange{0, 500, 0, 500}));
     EXPECT_EQ(RubberBandRange(map, 10, 20, 11, 60), std::nullopt);  // a line, no rectangle
     EXPECT_EQ(PannedRange(map, 10, -5), (TScopeRange{-100, 900, -50, 450}));
+}
+
+TEST(ScopePlot, RangesPast64BitsEndAndStayWithinTheLimit) {
+    constexpr int64_t Max = std::numeric_limits<int64_t>::max();
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min();
+    // The marks' loop used to wrap past the largest time and never end.
+    const std::pair<int64_t, int64_t> marks[] = {{0, Max}, {Min, Max}, {Max - 5, Max}, {Min, Min + 5}};
+    for (const auto& [lo, hi] : marks) {
+        const auto m = TimeMarks(lo, hi);
+        EXPECT_LE(m.size(), 11u) << lo << ".." << hi;
+        EXPECT_TRUE(std::is_sorted(m.begin(), m.end()));
+        EXPECT_EQ(RulerMarks(lo, hi, 10).size(), 11u);
+    }
+    // The mouse's coordinates, a pan and a rubber band over such a range stay within the limit.
+    const TScopeMapping map({Min, Max, Min, Max}, Area);
+    for (double x : {-1e6, 0.0, 50.0, 1e6}) {
+        EXPECT_LE(std::llabs(map.TimeAt(x)), ScopeRangeLimit) << x;
+        EXPECT_LE(std::llabs(map.ValueAt(x)), ScopeRangeLimit) << x;
+    }
+    const TScopeMapping edge({-ScopeRangeLimit, ScopeRangeLimit - 1000, 0, 500}, Area);
+    for (double d : {-1e9, 1e9}) {
+        const TScopeRange p = PannedRange(edge, d, d);
+        EXPECT_EQ(p.XHigh - p.XLow, ScopeRangeLimit * 2 - 1000) << d;
+        EXPECT_EQ(p.YHigh - p.YLow, 500) << d;
+        EXPECT_EQ(ClampRange(p), p) << d;
+    }
+    const auto band = RubberBandRange(map, 10, 10, 60, 60);
+    ASSERT_TRUE(band);
+    EXPECT_EQ(ClampRange(*band), *band);
 }
 
 TEST(ScopePlot, RulerMarksAndTimeTexts) {

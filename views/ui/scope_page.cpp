@@ -20,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <limits>
@@ -242,6 +243,11 @@ QWidget* TfraSbcScope::BuildTools() {
         auto* field = new QLineEdit;
         field->setObjectName(QString::fromLatin1(captions[i]).remove(QLatin1Char(' ')));
         field->setFixedWidth(72);
+        // No more digits than a range can take (a pasted text included): longer numbers
+        // would be cut to the limit anyway.
+        field->setMaxLength(AxisFieldLength);
+        const QString number = QStringLiteral("-?[0-9]{0,%1}").arg(AxisFieldLength - 1);
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(number), field));
         field->installEventFilter(keys);
         Axis_[i] = field;
         axis->addWidget(new QLabel(QString::fromLatin1(captions[i])));
@@ -332,6 +338,8 @@ void TfraSbcScope::Connect() {
 
 void TfraSbcScope::SetDevice(TOxSbcDevice* device) {
     if (device == Device()) return;
+    // The run's buffer is no longer read on the device that goes.
+    if (Device() && Controller_ && Controller_->Running()) ScopeModule(*Device()).ReadBufferRequest = false;
     TViewFrame::SetDevice(device);
     Attach(device);
 }
@@ -362,9 +370,15 @@ void TfraSbcScope::Attach(TOxSbcDevice* device) {
 
 void TfraSbcScope::SetOnline(bool online) {
     TViewFrame::SetOnline(online);
-    // The link went: a start or stop on its way will not be answered.
-    if (!online && Controller_ && (Controller_->ChainPending() || Controller_->SetupPending()))
+    if (online || !Controller_) return;
+    // The link went: a run is no longer read (whatever answers when it is back may be
+    // another controller), and a start or stop on its way will not be answered.
+    if (Controller_->EndRun()) {
+        ShowLater(
+            QStringLiteral("The link to the controller was lost: the run is ended, its samples are kept."));
+    } else if (Controller_->ChainPending() || Controller_->SetupPending()) {
         Controller_->AbandonChain();
+    }
 }
 
 void TfraSbcScope::Update(uint8_t function, bool) {
@@ -373,16 +387,13 @@ void TfraSbcScope::Update(uint8_t function, bool) {
 
 void TfraSbcScope::Entered() {
     if (!Controller_ || !Device()) return;
-    TOxSbcScopeModule& module = ScopeModule(*Device());
     if (Controller_->Running()) {
-        // The page change cancelled the requests: a stop under way is sent again, a run
-        // goes on reading its buffer.
-        if (Controller_->ChainPending()) {
-            Controller_->Stop();
-        } else {
-            module.ReadBufferRequest = true;
-        }
-        return;
+        // The page change cancelled the requests: a run goes on reading its buffer (a stop
+        // under way is sent again), unless another controller answers now.
+        if (Controller_->Resume(Device()->IdCode())) return;
+        ShowLater(
+            QStringLiteral("Another controller answers: the run started on the previous one is ended, "
+                           "its samples are kept."));
     }
     if (Controller_->ChainPending()) Controller_->AbandonChain();
     Controller_->RequestSetup();
@@ -481,8 +492,9 @@ void TfraSbcScope::ShowRange() {
     for (size_t i = 0; i < Axis_.size(); ++i) Axis_[i]->setText(QString::number(values[i]));
 }
 
-void TfraSbcScope::ApplyAxisFields() {
-    if (!Controller_) return;
+TScopeRange TfraSbcScope::AxisFieldsRange() const {
+    // A field that holds no number (empty, a lone "-") keeps the bound shown before; it
+    // is written back as taken.
     TScopeRange fields = Controller_->Range;
     int64_t* values[] = {&fields.XLow, &fields.XHigh, &fields.YLow, &fields.YHigh};
     for (size_t i = 0; i < Axis_.size(); ++i) {
@@ -490,7 +502,12 @@ void TfraSbcScope::ApplyAxisFields() {
         const qlonglong v = Axis_[i]->text().trimmed().toLongLong(&ok);
         if (ok) *values[i] = v;
     }
-    Controller_->ApplyAxis(fields);
+    return ClampRange(fields);
+}
+
+void TfraSbcScope::ApplyAxisFields() {
+    if (!Controller_) return;
+    Controller_->ApplyAxis(AxisFieldsRange());
     ShowRange();
     Repaint();
 }
@@ -524,8 +541,9 @@ void TfraSbcScope::ShowInfoList() {
 
 void TfraSbcScope::ApplyEnabling() {
     const bool present = Controller_ != nullptr;
-    // While a file loads the page behaves as during a run.
-    const bool running = present && (Controller_->Running() || Loading_);
+    // While a file loads, and while a start is on its way (the run is built from what the
+    // start sent), the page behaves as during a run.
+    const bool running = present && (Controller_->Running() || Loading_ || Controller_->ChainPending());
     const bool channels = present && Controller_->Channels.Count() > 0;
     const bool stopped = present && !running;
     StartStop_->setText(present && Controller_->Running() ? QStringLiteral("&Stop")
@@ -561,16 +579,9 @@ void TfraSbcScope::StartStop() {
     } else {
         // The run starts on the axis fields as they read now.
         SetupEdited();
-        TScopeRange fields = Controller_->Range;
-        int64_t* values[] = {&fields.XLow, &fields.XHigh, &fields.YLow, &fields.YHigh};
-        for (size_t i = 0; i < Axis_.size(); ++i) {
-            bool ok = false;
-            const qlonglong v = Axis_[i]->text().trimmed().toLongLong(&ok);
-            if (ok) *values[i] = v;
-        }
-        Controller_->Range = fields;
+        Controller_->SetRange(AxisFieldsRange());
         HideSpectrum();
-        Controller_->Start();
+        Controller_->Start(Device() ? Device()->IdCode() : 0);
     }
     ApplyEnabling();
 }
@@ -601,7 +612,7 @@ void TfraSbcScope::SetScopePrompts(TScopePrompts* prompts) {
 }
 
 void TfraSbcScope::OpenTrace() {
-    if (!Controller_ || Controller_->Running()) return;
+    if (!Controller_ || Controller_->Running() || Controller_->ChainPending()) return;
     const auto name = Prompts_->OpenTraceFile(this);
     if (!name) return;
     HideSpectrum();

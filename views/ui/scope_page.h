@@ -26,6 +26,7 @@ class TScopeSpectrum;
 class TScopeSpectrumChart;
 class TScopeTraces;
 class TfraScopeFilter;
+struct TScopeRange;
 
 // The scope page's questions: the trace file to open or to save to, the printer, the
 // background colour. The desktop answers them with dialogs; tests answer in place.
@@ -50,6 +51,8 @@ class TfraSbcScope : public TViewFrame {
 
   public:
     static constexpr int SlotCount = 10;
+    // An axis field's characters: a sign and 13 digits reach the ranges' limit.
+    static constexpr int AxisFieldLength = 14;
 
     explicit TfraSbcScope(QWidget* parent = nullptr);
     ~TfraSbcScope() override;
@@ -123,6 +126,8 @@ class TfraSbcScope : public TViewFrame {
     void Failed(uint8_t function);
     void ShowSetup();
     void ShowRange();
+    // The four axis fields as a range (within ScopeRangeLimit).
+    TScopeRange AxisFieldsRange() const;
     void ShowChannelList();
     void ShowInfoList();
     void ApplyEnabling();

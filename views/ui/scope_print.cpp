@@ -22,6 +22,12 @@ constexpr int HeaderHeight = 28;
 }  // namespace
 
 QString ScopeStartText(double moment) {
+    // A file may hold any moment: kept to the years 1 to 9999 before it becomes a count of
+    // days (a huge one does not fit the integer).
+    constexpr double FirstDay = -693593;  // 1 January 1
+    constexpr double LastDay = 2958465;   // 31 December 9999
+    if (!std::isfinite(moment)) moment = 0;
+    moment = std::clamp(moment, FirstDay, LastDay + 0.99998);
     const double days = std::floor(moment);
     const auto ms = static_cast<int>(std::lround((moment - days) * 86400000.0));
     const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(days));

@@ -18,7 +18,8 @@ inline constexpr int ScopePrintWidth = 999;
 inline constexpr int ScopePrintHeight = 666;
 
 // The start moment (days since 30 December 1899, local time) as the short date and the
-// long time joined by two blanks.
+// long time joined by two blanks. Moments outside the years 1 to 9999 are shown at the
+// nearest end.
 QString ScopeStartText(double moment);
 
 // Paints the form into the 999 x 666 rectangle at the painter's origin.

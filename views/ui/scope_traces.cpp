@@ -285,7 +285,7 @@ void TScopeTraces::mouseMoveEvent(QMouseEvent* event) {
     if (Drag_ == TDrag::Pan) {
         const QPoint d = at - DragFrom_;
         if (d.isNull()) return;
-        Controller_->Range = PannedRange(Mapping(), d.x(), d.y());
+        Controller_->SetRange(PannedRange(Mapping(), d.x(), d.y()));
         DragFrom_ = at;
         update();
         emit RangeChanged();
@@ -302,7 +302,7 @@ void TScopeTraces::mouseReleaseEvent(QMouseEvent* event) {
     if (drag == TDrag::Band) {
         DragTo_ = event->position().toPoint();
         if (auto range = RubberBandRange(Mapping(), DragFrom_.x(), DragFrom_.y(), DragTo_.x(), DragTo_.y())) {
-            Controller_->Range = *range;
+            Controller_->SetRange(*range);
             emit RangeChanged();
         }
     }

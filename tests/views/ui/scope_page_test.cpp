@@ -291,6 +291,68 @@ class ScopePageTest : public QObject {
         QCOMPARE(page.IndexBox(0)->value(), 1);
     }
 
+    void ARunGoesOnAcrossPagesAndEndsInTheViewWhenTheLinkGoes() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        QVERIFY(sim.Command("scope sine 1 10000 40"));
+        TScopeRig rig(sim);
+        QVERIFY(EnterScope(rig));
+        TfraSbcScope& page = *rig.Page;
+        SetUpSine(page);
+        page.StartButton()->click();
+        // While the start is on its way the set-up and Open wait, as during the run.
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page.KindBox(0), page.IndexBox(0), page.IntervalBox(), page.TriggerBox(), page.OpenButton()})
+            QVERIFY(!w->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.Scope().Running(), Deadline);
+        const TScopeBuffer& samples = rig.Scope().Channels.Items[0].Buffer;
+        QTRY_VERIFY_WITH_TIMEOUT(samples.Count() > 50, Deadline);
+
+        // Another page and back: the run reads on.
+        QVERIFY(rig.Open("Clock"));
+        const size_t away = samples.Count();
+        QVERIFY(rig.Open("Scope"));
+        QTRY_VERIFY_WITH_TIMEOUT(samples.Count() > away + 100, Deadline);
+        QVERIFY(rig.Scope().Running());
+        QVERIFY(rig.Prompts.Errors.isEmpty());
+
+        // Off-line: the run ends in the view with its samples, and the user is told.
+        rig.Window->Action(QStringLiteral("Off Line"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.Scope().Running(), Deadline);
+        QCOMPARE(page.StartButton()->text(), QStringLiteral("&Start"));
+        QCOMPARE(rig.Info(0), QStringLiteral("Stop"));
+        QVERIFY(rig.Scope().Channels.Items[0].Buffer.Count() > away);
+        QVERIFY(page.SaveButton()->isEnabledTo(&page));  // once the page is on-line again
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Prompts.Errors.size(), 1, Deadline);
+        QVERIFY2(rig.Prompts.Errors[0].startsWith(QStringLiteral("The link to the controller was lost")),
+                 qPrintable(rig.Prompts.Errors[0]));
+        rig.Window->Action(QStringLiteral("Off Line"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(page.isEnabled() && page.StartButton()->isEnabled(), Deadline);
+        QVERIFY(!rig.Scope().Running());
+
+        // The axis fields take a sign and 13 digits, and nothing else pasted; the widest
+        // range typed is taken at once, within the limit.
+        QLineEdit* yHigh = page.AxisField(3);
+        yHigh->clear();
+        QTest::keyClicks(yHigh, QStringLiteral("-92233720368547758070"));
+        QCOMPARE(yHigh->text(), QStringLiteral("-9223372036854"));
+        yHigh->selectAll();
+        yHigh->insert(QStringLiteral("12;34"));
+        QCOMPARE(yHigh->text(), QStringLiteral("-9223372036854"));
+        page.AxisField(2)->setText(QStringLiteral("-9999999999999"));
+        yHigh->setText(QStringLiteral("9999999999999"));
+        QTest::keyClick(yHigh, Qt::Key_Return);
+        const TScopeRange r = rig.Scope().Range;
+        QVERIFY(r.YLow >= -2 * ScopeRangeLimit && r.YLow < 0);
+        QVERIFY(r.YHigh <= 2 * ScopeRangeLimit && r.YHigh > 0);
+        QCOMPARE(yHigh->text(), QString::number(r.YHigh));
+
+        // A start moment from a file far outside the calendar prints as its last (first) day.
+        QCOMPARE(ScopeStartText(1e300), ScopeStartText(2958465.99998));
+        QCOMPARE(ScopeStartText(-1e300), ScopeStartText(-693593.0));
+        QVERIFY(!ScopeStartText(1e300).trimmed().isEmpty());
+    }
+
     void AStartNotAnsweredIsToldAndAScopelessControllerHidesThePage() {
         SimProcess sim;
         QVERIFY(sim.Ready());
