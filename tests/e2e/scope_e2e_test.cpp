@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // ryvorn-cli's scope against ryvorn-sim over a pty and over UDP: a run of every kind whose
 // trace file holds the simulator's values, a trigger that fires and one that never does,
-// and the set-up read and written.
+// a sine run whose spectrum peaks at the sine's frequency, and the set-up read and written.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/sim_process.h"
@@ -119,6 +120,37 @@ TEST_P(ScopeE2E, ATriggerThatFiresAndOneThatNeverDoes) {
         << never.Err;
     // The run was stopped.
     EXPECT_TRUE(Contains(sim.Query("scope stats").value_or(""), "status=0"));
+}
+
+TEST_P(ScopeE2E, ASineRunsSpectrumPeaksAtItsFrequency) {
+    // 40 samples a period at 5 ms: 5 Hz. 1000 samples give a 512-point transform at 200
+    // samples per second, bars 200 / 512 Hz apart: the peak is the bar nearest 5 Hz.
+    ASSERT_TRUE(sim.Command("scope sine 7 10000 40"));
+    const auto run =
+        Cli({"scope", "--channel", "1=EXT_REGISTER:7", "--interval", "5", "--samples", "1000", "--out", csv});
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto spectrum = RunCli({"scope", "spectrum", csv});
+    ASSERT_EQ(spectrum.ExitCode, 0) << spectrum.Err;
+    // The highest bar is the one nearest 5 Hz; the sine's leakage may mark its neighbour.
+    constexpr double bin = 200.0 / 512;
+    std::istringstream lines(spectrum.Out);
+    size_t bars = 0;
+    double peak = 0, highest = -1;
+    for (std::string line; std::getline(lines, line); ++bars) {
+        std::istringstream fields(line);
+        double frequency = 0, amplitude = 0;
+        fields >> frequency >> amplitude;
+        if (amplitude > highest) {
+            highest = amplitude;
+            peak = frequency;
+        }
+        if (Contains(line, "Freq:")) {
+            EXPECT_NEAR(frequency, 5.0, bin * 1.5) << line;
+        }
+    }
+    EXPECT_EQ(bars, 255u);
+    EXPECT_NEAR(peak, 5.0, bin / 2) << spectrum.Out;
+    EXPECT_GT(highest, 5000) << spectrum.Out;
 }
 
 TEST_P(ScopeE2E, SetupReadAndWritten) {
