@@ -77,8 +77,11 @@ TScopeSpectrumChart::TScopeSpectrumChart(QWidget* parent)
         connect(series, &QXYSeries::clicked, this, &TScopeSpectrumChart::OnClicked);
     }
     connect(Chart_, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
-        if (std::max(1.0, area.width()) != DrawnWidth_) DrawBars();
-        PlaceMarks();
+        if (std::max(1.0, area.width()) != DrawnWidth_) {
+            DrawBars();
+        } else {
+            PlaceMarks();
+        }
     });
 
     View_ = new QChartView(Chart_, this);
@@ -97,22 +100,18 @@ void TScopeSpectrumChart::ShowBars(const std::vector<TScopeSpectrumBar>& bars) {
         return bar.Frequency > 0 && std::isfinite(bar.Frequency);
     });
 
-    QList<QPointF> tops;
-    for (const TScopeSpectrumBar& bar : Shown_) {
-        if (bar.Marked) tops << QPointF(bar.Frequency, bar.Amplitude);
-    }
     // The ranges first, so that the new points never meet the old log range.
     SetRanges();
     DrawBars();
-    Tops_->replace(tops);
-    MakeMarks();
 }
 
 void TScopeSpectrumChart::DrawBars() {
     // Each bar is a vertical stroke from the base line and back, all in one series. A
     // 32768-point transform has 16383 bars, far more than the plot has pixel columns, and
     // the chart works through every point again on each recomputation during a run: of the
-    // bars that share a column only the highest is drawn, which is all the column shows.
+    // bars that share a column only the highest is drawn, which is all the column shows. A
+    // column holding a marked bar draws a marked one (the highest is above it), so its mark
+    // shows; clicks tell the bars drawn.
     const double width = std::max(1.0, Chart_->plotArea().width());
     DrawnWidth_ = width;
     const double lowLog = std::log(FrequencyAxis_->min());
@@ -121,10 +120,14 @@ void TScopeSpectrumChart::DrawBars() {
     points.reserve(static_cast<qsizetype>(std::min<double>(Shown_.size(), width + 1) * 3));
     const TScopeSpectrumBar* highest = nullptr;
     long column = 0;
+    Drawn_.clear();
+    QList<QPointF> tops;
     const auto stroke = [&] {
         if (!highest) return;
         points << QPointF(highest->Frequency, 0) << QPointF(highest->Frequency, highest->Amplitude)
                << QPointF(highest->Frequency, 0);
+        if (highest->Marked) tops << QPointF(highest->Frequency, highest->Amplitude);
+        Drawn_.push_back(*highest);
     };
     for (const TScopeSpectrumBar& bar : Shown_) {
         const long at = std::lround((std::log(bar.Frequency) - lowLog) / span * width);
@@ -138,6 +141,8 @@ void TScopeSpectrumChart::DrawBars() {
     }
     stroke();
     Bars_->replace(points);
+    Tops_->replace(tops);
+    MakeMarks();
 }
 
 int TScopeSpectrumChart::BarCount() const { return static_cast<int>(Shown_.size()); }
@@ -159,7 +164,7 @@ void TScopeSpectrumChart::SetRanges() {
 void TScopeSpectrumChart::MakeMarks() {
     for (QGraphicsSimpleTextItem* mark : Marks_) delete mark;
     Marks_.clear();
-    for (const TScopeSpectrumBar& bar : Shown_) {
+    for (const TScopeSpectrumBar& bar : Drawn_) {
         if (!bar.Marked) continue;
         auto* mark = new QGraphicsSimpleTextItem(QString::fromStdString(bar.Mark()), Chart_);
         mark->setZValue(10);
@@ -184,7 +189,7 @@ QStringList TScopeSpectrumChart::MarkTexts() const {
 }
 
 QString TScopeSpectrumChart::ClickText(double frequency) const {
-    const TScopeSpectrumBar* bar = NearestBar(Shown_, frequency);
+    const TScopeSpectrumBar* bar = NearestBar(Drawn_, frequency);
     if (!bar) return {};
     const std::string label = bar->Marked ? bar->Mark() : SpectrumMark(bar->Frequency, bar->Amplitude);
     return QStringLiteral("Value ") + QString::fromStdString(label);

@@ -36,8 +36,8 @@ class TScopeSpectrumChart : public QWidget {
     QLogValueAxis* FrequencyAxis() const { return FrequencyAxis_; }
     QValueAxis* AmplitudeAxis() const { return AmplitudeAxis_; }
     QStringList MarkTexts() const;
-    // The label a click at this frequency tells: "Value " and the nearest bar's mark (for a
-    // bar without one, the same text); empty without bars.
+    // The label a click at this frequency tells: "Value " and the mark of the nearest bar
+    // drawn (for a bar without one, the same text); empty without bars.
     QString ClickText(double frequency) const;
 
   signals:
@@ -60,6 +60,8 @@ class TScopeSpectrumChart : public QWidget {
     QLogValueAxis* FrequencyAxis_;
     QValueAxis* AmplitudeAxis_;
     std::vector<TScopeSpectrumBar> Shown_;
+    // The bars the strokes stand for, one per pixel column, ascending.
+    std::vector<TScopeSpectrumBar> Drawn_;
     // The plot's width the strokes were drawn for.
     double DrawnWidth_ = -1;
     std::vector<QGraphicsSimpleTextItem*> Marks_;

@@ -91,11 +91,16 @@ class ScopeDspUiTest : public QObject {
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.at(0).at(0).toString(),
                  QStringLiteral("Value ") + QString::fromStdString(peak.Mark()));
-        // A bar without a mark tells its frequency and height the same way: 200 Hz is
-        // nearest to bin 205 (200.20 Hz).
+        // A bar without a mark tells its frequency and height the same way: the bar drawn
+        // nearest to 200 Hz (the bins are 0.98 Hz apart, a pixel column there holds a few).
         emit chart.BarSeries()->clicked(QPointF(200, 0));
         QCOMPARE(clicked.size(), 2);
-        QVERIFY(clicked.at(1).at(0).toString().startsWith(QStringLiteral("Value Freq: 200.20 Hz, Amp: 0.")));
+        const QString text = clicked.at(1).at(0).toString();
+        static const QRegularExpression unmarked(
+            QStringLiteral("^Value Freq: ([0-9.]+) Hz, Amp: 0\\.[0-9]+$"));
+        const auto match = unmarked.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        QVERIFY2(std::abs(match.captured(1).toDouble() - 200) < 3, qPrintable(text));
 
         // The mark stands centred over its bar, and stays there when the plot area moves.
         const auto markOverItsBar = [&] {
@@ -121,6 +126,36 @@ class ScopeDspUiTest : public QObject {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(top));
         QTRY_COMPARE(clicked.size(), 3);
         QCOMPARE(clicked.at(2).at(0).toString(),
+                 QStringLiteral("Value ") + QString::fromStdString(peak.Mark()));
+    }
+
+    void AClickOnACrowdedStrokeTellsTheBarDrawnThere() {
+        // 16383 bars in a 600-pixel chart: near the top of the log axis dozens share a
+        // column. A sine on bin 13000 of a 32768-point transform.
+        constexpr int points = 32768;
+        constexpr int bin = 13000;
+        std::vector<int32_t> values(points);
+        for (int i = 0; i < points; ++i)
+            values[size_t(i)] =
+                int32_t(std::lround(1000 * std::sin(2 * std::numbers::pi * bin * i / points)));
+        TScopeSpectrum spectrum;
+        const std::vector<TScopeSpectrumBar> bars = spectrum.Compute(values, kRate);
+        const TScopeSpectrumBar& peak = bars[bin - 1];
+
+        TScopeSpectrumChart chart;
+        chart.resize(600, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        chart.ShowBars(bars);
+        QSignalSpy clicked(&chart, &TScopeSpectrumChart::BarClicked);
+        auto* view = chart.findChild<QChartView*>();
+        QVERIFY(view);
+        // Half-way up the peak's stroke, through the chart's own hit test of the line.
+        const QPointF middle =
+            chart.Chart()->mapToPosition(QPointF(peak.Frequency, peak.Amplitude / 2), chart.BarSeries());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(middle));
+        QTRY_COMPARE(clicked.size(), 1);
+        QCOMPARE(clicked.at(0).at(0).toString(),
                  QStringLiteral("Value ") + QString::fromStdString(peak.Mark()));
     }
 
