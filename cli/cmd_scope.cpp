@@ -349,6 +349,7 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
         shown.ModuleUpdated(ofInfo);
         controller.InfoList = shown.InfoList;
         controller.Info = shown.Info;
+        if (interrupt.Raised()) return ctx.Fail("scope: interrupted");
         Print(controller, extra, o.Json);
         return;
     }
@@ -372,7 +373,15 @@ void RunScope(CliContext& ctx, const ScopeOptions& o) {
                             module.LastFailureReport(ofUpdate));
         return ctx.Fail("scope: interrupted; the run was stopped");
     }
-    if (!driver.Check(started, "starting the run")) return;
+    if (started != ScopeDriver::Outcome::Done) {
+        // A step of the start failed or went unanswered: the control word may have gone out
+        // all the same (its answer lost), so the stop word follows, whatever it finds.
+        const bool stopped = SendStop(module);
+        if (!driver.Check(started, "starting the run")) {
+            if (!stopped) std::fprintf(stderr, "ryvorn-cli: scope: the stop after it failed too\n");
+            return;
+        }
+    }
     // The stops below go out whatever is pressed meanwhile.
     constexpr bool uninterrupted = false;
     if (controller.Channels.Count() == 0) {

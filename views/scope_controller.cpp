@@ -311,6 +311,9 @@ void TScopeController::LoadTrace(const TScopeTrace& trace) {
         Settings.Interval = static_cast<uint16_t>(std::clamp<int32_t>(*trace.Interval, 0, 0xFFFF));
         RunInterval_ = Settings.Interval;
     }
+    // A file does not tell the rate of a run at interval 0: the controller's Samp/sec of an
+    // earlier run would scale its spectrum wrongly (the filter panel's speed stands in).
+    Info.SampPerSec = 0;
     StartMoment = trace.StartMoment;
     Range = ClampRange(trace.Range);
     Channels.Clear();

@@ -14,6 +14,7 @@
 #include "sim/sim_controller.h"
 #include "sim/sim_scope.h"
 #include "tests/device/scripted_protocol.h"
+#include "views/scope_dsp_spectrum.h"
 
 namespace ryvorn {
 namespace {
@@ -385,6 +386,14 @@ TEST_F(ScopeControllerTest, TriggerArmedThenFiredAndIntervalZeroCountsSamples) {
     EXPECT_GT(c[0].Value, 990);
     EXPECT_EQ(c[1].Time, 1);  // sample numbers
     EXPECT_EQ(controller.SampleRate(), 1000.0);
+
+    // The run's file, opened later, does not tell that rate: the spectrum takes the filter
+    // panel's speed for it, not the Samp/sec of the run before.
+    controller.Stop();
+    Cycles(2);
+    controller.LoadTrace(controller.Trace());
+    EXPECT_EQ(controller.RunInterval(), 0);
+    EXPECT_EQ(SpectrumSampleRate(controller.RunInterval(), controller.Info.SampPerSec, 1600), 1600.0);
 }
 
 }  // namespace
