@@ -8,31 +8,18 @@
 #include <filesystem>
 #include <fstream>
 
-#include "tests/support/sim_process.h"
+#include "tests/support/sim_link_test.h"
 
 namespace ryvorn::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct ConfigE2E : ::testing::TestWithParam<bool> {
-    SimProcess sim{{}, false};
-    fs::path dir =
-        fs::path(::testing::TempDir()) /
-        (std::string("config-e2e-") + (GetParam() ? "pty" : "udp") + "-" + std::to_string(::getpid()));
+struct ConfigE2E : SimLinkTest {
+    ConfigE2E() : SimLinkTest("config-e2e") {}
     std::string xml = (dir / "tree.xml").string();
     std::string csv = (dir / "values.csv").string();
 
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ready());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    RunResult Cli(std::vector<std::string> command) {
-        auto link = GetParam() ? sim.SerialOptions() : sim.UdpOptions();
-        link.insert(link.end(), command.begin(), command.end());
-        return RunCli(link);
-    }
     std::string SimGet(const std::string& name) { return sim.Query("config get " + name).value_or("(none)"); }
 };
 

@@ -25,16 +25,6 @@ std::string Pattern(std::size_t size) {
     return bytes;
 }
 
-std::string HexOf(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (char c : bytes) {
-        text += digits[static_cast<std::uint8_t>(c) >> 4];
-        text += digits[static_cast<std::uint8_t>(c) & 15];
-    }
-    return text;
-}
-
 // Three controllers on one loopback network and port: 127.0.0.2, .3 and .4.
 struct FirmwareRunE2e : ::testing::Test {
     SimProcess sim{{"--udp", "127.0.0.3:0", "--udp", "127.0.0.4:0"}, false};

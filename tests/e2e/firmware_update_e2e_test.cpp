@@ -34,16 +34,6 @@ std::string Image(std::size_t size) {
     return bytes;
 }
 
-std::string HexOf(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string text;
-    for (char c : bytes) {
-        text += digits[static_cast<std::uint8_t>(c) >> 4];
-        text += digits[static_cast<std::uint8_t>(c) & 15];
-    }
-    return text;
-}
-
 // The flash of a simulated controller from 0, as the image should stand in it: the file
 // with its ARM7 header (checksum, size, date, time at 64..99) filled in by the programmer.
 void ExpectFlashHolds(SimProcess& sim, const std::string& image) {

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/support/sim_process.h"
+#include "tests/support/sim_link_test.h"
 #include "views/scope_trace_file.h"
 
 namespace ryvorn::testing {
@@ -18,23 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ScopeE2E : ::testing::TestWithParam<bool> {
-    SimProcess sim{{}, false};
-    fs::path dir =
-        fs::path(::testing::TempDir()) /
-        (std::string("scope-e2e-") + (GetParam() ? "pty" : "udp") + "-" + std::to_string(::getpid()));
+struct ScopeE2E : SimLinkTest {
+    ScopeE2E() : SimLinkTest("scope-e2e") {}
     std::string csv = (dir / "run.csv").string();
-
-    void SetUp() override {
-        ASSERT_TRUE(sim.Ready());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    RunResult Cli(std::vector<std::string> command) {
-        auto link = GetParam() ? sim.SerialOptions() : sim.UdpOptions();
-        link.insert(link.end(), command.begin(), command.end());
-        return RunCli(link);
-    }
 };
 
 INSTANTIATE_TEST_SUITE_P(PtyAndUdp, ScopeE2E, ::testing::Values(true, false),

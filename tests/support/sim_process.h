@@ -53,6 +53,17 @@ inline std::vector<std::string> With(std::vector<std::string> link, std::initial
     return link;
 }
 
+// Bytes as upper-case hex digits, as the simulator's dumps print them.
+inline std::string HexOf(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string text;
+    for (char c : bytes) {
+        text += digits[static_cast<unsigned char>(c) >> 4];
+        text += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return text;
+}
+
 inline bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
