@@ -132,7 +132,9 @@ class TMainShell {
     TDeviceViewMediator& Mediator();
     std::string ProjectDataDirectory() const;
 
-    // What the pages of later issues plug in. Set before Show.
+    // What the pages of later issues plug in. Set before Show. A page hook runs on the
+    // main thread, and never once the shell has begun to close: what it refers to need
+    // only outlive the shell's Close (or its destruction).
     void SetPageHook(TModuleSlot slot, TPageHook hook);
     // The front page: a controller identified shows its display, else "not connected".
     void SetFrontPanelHook(std::function<void(bool identified)> hook) { FrontPanelHook_ = std::move(hook); }

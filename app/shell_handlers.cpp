@@ -45,8 +45,15 @@ void TMainShell::Dialog(TMainWindowHost::TDialogKind kind, const std::string& te
 }
 
 void TMainShell::ToPage(TModuleSlot slot, uint8_t function, bool ok) {
-    const TPageHook& hook = PageHooks_[SlotIndex(slot)];
-    if (hook) ToMain([&hook, function, ok] { hook(function, ok); });
+    // The hook is looked up on the main thread, which alone sets it. A closing shell
+    // still serves the worker's last hand-overs while it waits for it to end; by then
+    // the page (or whatever its hook refers to) may be on its way out, so a page hears
+    // of its modules only while the shell runs.
+    ToMain([this, slot, function, ok] {
+        if (ShutDown_) return;
+        const TPageHook& hook = PageHooks_[SlotIndex(slot)];
+        if (hook) hook(function, ok);
+    });
 }
 
 bool TMainShell::ReportFailure(TModuleSlot slot, TOxModule& module, uint8_t function) {

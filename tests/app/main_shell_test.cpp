@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
 #include "app/directories.h"
 #include "app/main_config.h"
@@ -138,6 +141,48 @@ TEST_F(ShellFixture, StartUpIdentifiesTheControllerAndShowsTheTabsOfItsTable) {
     ASSERT_TRUE(WaitFor([&] { return ioUpdates >= 3; }));
     EXPECT_TRUE(shell->PageAction("Scope"));  // the simulator has a scope
     EXPECT_FALSE(shell->PageAction("Communication"));
+}
+
+// The shell closes while the worker waits for the main thread with a module's news: it
+// serves that hand-over as it waits for the worker to end, and the page must not hear of
+// it, since a window tears its pages down around the close. (A hook that wrote into the
+// frame of a test body that had returned corrupted the closing shell's stack.)
+TEST_F(ShellFixture, APageHearsNothingOnceTheShellCloses) {
+    StartOnline();
+    struct PageState {
+        int Updates = 0;
+        bool Closing = false;
+        int HeardWhileClosing = 0;
+    };
+    auto page = std::make_shared<PageState>();
+    shell->SetPageHook(TModuleSlot::Io, [page](uint8_t function, bool ok) {
+        if (page->Closing) ++page->HeardWhileClosing;
+        page->Updates += ok && function == ofQuery;
+    });
+    std::mutex mutex;
+    std::condition_variable queued;
+    int handOvers = 0;
+    invoker.SetPostHook([&] {
+        {
+            std::lock_guard lock(mutex);
+            ++handOvers;
+        }
+        queued.notify_all();
+    });
+    ASSERT_TRUE(shell->PageAction("I/0"));
+    shell->PageChanged();
+    ASSERT_TRUE(WaitFor([&] { return page->Updates >= 2; }));
+    {
+        // Serve nothing until the worker has handed over its next news (the I/O page's
+        // queries follow each other without a pause).
+        std::unique_lock lock(mutex);
+        const int served = handOvers;
+        queued.wait_for(lock, 5s, [&] { return handOvers > served; });
+    }
+    page->Closing = true;
+    shell.reset();
+    invoker.SetPostHook(nullptr);
+    EXPECT_EQ(page->HeardWhileClosing, 0);
 }
 
 TEST_F(ShellFixture, ARefusedRegisterWriteIsDroppedAndTheNextOneGoesOut) {
