@@ -111,4 +111,12 @@ std::string FormatHexBytes(const uint8_t* data, size_t count) {
     return s;
 }
 
+void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ctx.Fail(command + ": " + e.what());
+    }
+}
+
 }  // namespace ryvorn::cli

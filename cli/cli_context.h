@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,5 +45,9 @@ struct CliContext {
 // Parses hexadecimal bytes from words such as "5D", "FA 10" or "FA1002".
 bool ParseHexBytes(const std::vector<std::string>& words, std::vector<uint8_t>& out, std::string& error);
 std::string FormatHexBytes(const uint8_t* data, size_t count);
+
+// Runs the work, turning what it throws (a file that cannot be read, say) into the
+// command's one failure line and exit status 1.
+void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work);
 
 }  // namespace ryvorn::cli

@@ -24,6 +24,7 @@
 #include "cli/module_report.h"
 #include "cli/png_file.h"
 #include "device/basic_commands.h"
+#include "device/device_family.h"
 #include "device/modules/kest_display_module.h"
 #include "device/modules/kest_image_module.h"
 #include "device/sbc_device.h"
@@ -39,14 +40,6 @@ namespace {
 
 // A compiled image is at most 256 KiB: a longer length field is no image.
 constexpr uint32_t MaxImageLength = 0x40000;
-
-std::string Hex8(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
-std::string Num(uint64_t value) { return std::to_string(value); }
 
 // The presence request of a display module; fails the command without the function.
 bool RequireKest(CliContext& ctx, const std::string& command, TOxKestModule& module, const char* what) {
@@ -76,22 +69,23 @@ struct TerminalProgress {
 // good, else why it is not.
 std::string CutImage(std::vector<uint8_t>& bytes, uint32_t reportedChecksum) {
     if (bytes.size() < TKDResource::CompiledHeaderSize)
-        return "the image holds " + Num(bytes.size()) + " bytes, fewer than its 16-byte header";
+        return "the image holds " + Number(bytes.size()) + " bytes, fewer than its 16-byte header";
     TByteReader header(bytes);
     const uint32_t length = header.U32LE();
     const uint32_t checksum = header.U32LE();
-    if (length > MaxImageLength) return "the image's length field " + Num(length) + " is above 256 KiB";
-    if (length < TKDResource::CompiledHeaderSize) return "the image's length field is " + Num(length);
+    if (length > MaxImageLength) return "the image's length field " + Number(length) + " is above 256 KiB";
+    if (length < TKDResource::CompiledHeaderSize) return "the image's length field is " + Number(length);
     if (length > bytes.size())
-        return "the image's length field " + Num(length) + " is more than the " + Num(bytes.size()) +
+        return "the image's length field " + Number(length) + " is more than the " + Number(bytes.size()) +
                " bytes received";
     bytes.resize(length);
     const uint32_t computed = TCrcCalc::Of(std::span(bytes).subspan(TKDResource::CompiledHeaderSize));
     if (computed != checksum)
-        return "the body's checksum " + Hex8(computed) + " differs from the header's " + Hex8(checksum);
+        return "the body's checksum " + HexDigits(computed, 8) + " differs from the header's " +
+               HexDigits(checksum, 8);
     if (computed != reportedChecksum)
-        return "the body's checksum " + Hex8(computed) + " differs from the one the controller reported, " +
-               Hex8(reportedChecksum);
+        return "the body's checksum " + HexDigits(computed, 8) +
+               " differs from the one the controller reported, " + HexDigits(reportedChecksum, 8);
     return {};
 }
 
@@ -116,21 +110,21 @@ void AddResourceRead(CLI::App& resource, CliContext& ctx) {
         images.SelectImage(static_cast<uint8_t>(*bank));
         if (!RunOperation(ctx, command, images, &TOxKestImageModule::ReadImageInformation)) return;
         const TKestImageInfo info = images.Snapshot();
-        if (info.ImageSize == 0) return ctx.Fail(command + ": bank " + Num(*bank) + " is empty");
+        if (info.ImageSize == 0) return ctx.Fail(command + ": bank " + Number(*bank) + " is empty");
         {
             TerminalProgress progress(images);
             if (!RunOperation(ctx, command, images, &TOxKestImageModule::ReadImage)) return;
         }
         std::vector<uint8_t> bytes = images.ImageBytes();
         const std::string bad = CutImage(bytes, info.ImageChecksum);
-        if (!bad.empty()) return ctx.Fail(command + ": bank " + Num(*bank) + ": " + bad);
+        if (!bad.empty()) return ctx.Fail(command + ": bank " + Number(*bank) + ": " + bad);
         try {
             WriteFileAtomically(*file, std::string(bytes.begin(), bytes.end()));
         } catch (const std::exception& e) {
             return ctx.Fail(command + ": " + e.what());
         }
         std::printf("bank %d: %zu bytes, checksum %s\n", *bank, bytes.size(),
-                    Hex8(info.ImageChecksum).c_str());
+                    HexDigits(info.ImageChecksum, 8).c_str());
     });
 }
 
@@ -203,7 +197,7 @@ void AddResourceWrite(CLI::App& resource, CliContext& ctx) {
     write->callback([&ctx, bank, file] {
         const std::string command = "display resource write";
         if (*bank != 1)
-            return ctx.Fail(command + ": bank " + Num(*bank) +
+            return ctx.Fail(command + ": bank " + Number(*bank) +
                                 " is not written: only bank 1, the project resource, is the user's",
                             2);
         std::vector<uint8_t> bytes;
@@ -259,13 +253,13 @@ void AddResourceWrite(CLI::App& resource, CliContext& ctx) {
         if (!RunOperation(ctx, command, images, &TOxKestImageModule::ReadImageInformation)) return;
         const TKestImageInfo info = images.Snapshot();
         if (info.ImageSize != compiled.size())
-            return ctx.Fail(command + ": bank 1 reports " + Num(info.ImageSize) +
-                            " bytes after the write, the file " + Num(compiled.size()));
+            return ctx.Fail(command + ": bank 1 reports " + Number(info.ImageSize) +
+                            " bytes after the write, the file " + Number(compiled.size()));
         if (info.ImageChecksum != checksum)
-            return ctx.Fail(command + ": bank 1 reports checksum " + Hex8(info.ImageChecksum) +
-                            " after the write, the file " + Hex8(checksum));
+            return ctx.Fail(command + ": bank 1 reports checksum " + HexDigits(info.ImageChecksum, 8) +
+                            " after the write, the file " + HexDigits(checksum, 8));
         std::printf("bank 1: %zu bytes at 0x%08X (%s), checksum %s\n", compiled.size(), offset, row.ModelName,
-                    Hex8(checksum).c_str());
+                    HexDigits(checksum, 8).c_str());
     });
 }
 
@@ -313,9 +307,9 @@ void AddDisplayOperations(CLI::App& display, CliContext& ctx) {
         if (!RequireKest(ctx, command, display, "graphic display")) return;
         if (!RunOperation(ctx, command, display, &TOxKestDisplayModule::Information)) return;
         const TKestDisplayData data = display.Snapshot();
-        std::vector<OutputField> fields = {{"Width", "width", Num(data.Width), Num(data.Width)},
-                                           {"Height", "height", Num(data.Height), Num(data.Height)},
-                                           {"Third value", "third", Num(data.Third), Num(data.Third)}};
+        std::vector<OutputField> fields = {{"Width", "width", Number(data.Width), Number(data.Width)},
+                                           {"Height", "height", Number(data.Height), Number(data.Height)},
+                                           {"Third value", "third", Number(data.Third), Number(data.Third)}};
         TOxKestImageModule& images = device.KestImage();
         if (!RunOperation(ctx, command, images, [&] { return images.Presence(); })) return;
         if (images.Present()) {
@@ -325,11 +319,12 @@ void AddDisplayOperations(CLI::App& display, CliContext& ctx) {
                 if (!RunOperation(ctx, command, images, &TOxKestImageModule::ReadImageInformation)) return;
                 const TKestImageInfo i = images.Snapshot();
                 if (!*json)
-                    fields.push_back({"Bank " + Num(bank), "",
-                                      Num(i.ImageSize) + " bytes, checksum " + Hex8(i.ImageChecksum)});
-                banks.push_back(JsonObject({{"", "bank", Num(bank), Num(bank)},
-                                            {"", "size", Num(i.ImageSize), Num(i.ImageSize)},
-                                            {"", "checksum", Hex8(i.ImageChecksum)}}));
+                    fields.push_back(
+                        {"Bank " + Number(bank), "",
+                         Number(i.ImageSize) + " bytes, checksum " + HexDigits(i.ImageChecksum, 8)});
+                banks.push_back(JsonObject({{"", "bank", Number(bank), Number(bank)},
+                                            {"", "size", Number(i.ImageSize), Number(i.ImageSize)},
+                                            {"", "checksum", HexDigits(i.ImageChecksum, 8)}}));
             }
             if (*json) fields.push_back({"Banks", "banks", "", JsonArray(banks)});
         }
@@ -372,7 +367,7 @@ void AddDisplayOperations(CLI::App& display, CliContext& ctx) {
         if (*recordsJson) {
             std::vector<std::string> quoted;
             for (const auto& l : lines) quoted.push_back("\"" + l + "\"");
-            PrintFields({{"Count", "count", Num(data.RecordCount), Num(data.RecordCount)},
+            PrintFields({{"Count", "count", Number(data.RecordCount), Number(data.RecordCount)},
                          {"Records", "records", "", JsonArray(quoted)}},
                         true);
             return;

@@ -15,19 +15,12 @@
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/png_file.h"
+#include "device/device_family.h"
 #include "link/atomic_file.h"
 
 namespace ryvorn::cli {
 
 namespace {
-
-std::string Hex8(uint32_t value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", value);
-    return text;
-}
-
-std::string Num(size_t value) { return std::to_string(value); }
 
 bool ReadFile(CliContext& ctx, const std::string& what, const std::string& name,
               std::vector<uint8_t>& bytes) {
@@ -78,31 +71,31 @@ void PrintInfo(const TResourceInfo& info, bool json) {
     std::vector<std::string> sections, items;
     for (const auto& s : info.Sections)
         sections.push_back(JsonObject({{"Name", "name", s.Name},
-                                       {"Offset", "offset", Num(s.Offset), Num(s.Offset)},
-                                       {"Count", "count", Num(s.Count), Num(s.Count)}}));
+                                       {"Offset", "offset", Number(s.Offset), Number(s.Offset)},
+                                       {"Count", "count", Number(s.Count), Number(s.Count)}}));
     for (const auto& it : info.Items) {
         std::vector<OutputField> f = {
             {"Section", "section", it.Section},
-            {"Index", "index", Num(static_cast<size_t>(it.Index)), Num(static_cast<size_t>(it.Index))},
-            {"Offset", "offset", Num(it.Offset), Num(it.Offset)},
-            {"Id", "id", Num(it.Id), Num(it.Id)},
-            {"Param", "param", Num(it.Param), Num(it.Param)},
-            {"Value", "value", Num(it.Value), Num(it.Value)}};
+            {"Index", "index", Number(static_cast<size_t>(it.Index)), Number(static_cast<size_t>(it.Index))},
+            {"Offset", "offset", Number(it.Offset), Number(it.Offset)},
+            {"Id", "id", Number(it.Id), Number(it.Id)},
+            {"Param", "param", Number(it.Param), Number(it.Param)},
+            {"Value", "value", Number(it.Value), Number(it.Value)}};
         if (it.HasSize) {
-            f.push_back({"Width", "width", Num(it.Width), Num(it.Width)});
-            f.push_back({"Height", "height", Num(it.Height), Num(it.Height)});
+            f.push_back({"Width", "width", Number(it.Width), Number(it.Width)});
+            f.push_back({"Height", "height", Number(it.Height), Number(it.Height)});
         }
         if (it.IsPlaceHolder) {
-            f.push_back({"Palette", "palette", Num(it.Palette), Num(it.Palette)});
-            f.push_back({"Bitmap", "bitmap", Num(it.Bitmap), Num(it.Bitmap)});
+            f.push_back({"Palette", "palette", Number(it.Palette), Number(it.Palette)});
+            f.push_back({"Bitmap", "bitmap", Number(it.Bitmap), Number(it.Bitmap)});
         }
         items.push_back(JsonObject(f));
     }
     const std::vector<OutputField> head = {
         {"Form", "form", info.Compiled ? "compiled" : "body"},
-        {"Length", "length", Num(info.Length), Num(info.Length)},
-        {"Body length", "body_length", Num(info.BodyLength), Num(info.BodyLength)},
-        {"Checksum", "checksum", Hex8(info.Checksum)}};
+        {"Length", "length", Number(info.Length), Number(info.Length)},
+        {"Body length", "body_length", Number(info.BodyLength), Number(info.BodyLength)},
+        {"Checksum", "checksum", HexDigits(info.Checksum, 8)}};
     if (json) {
         std::vector<OutputField> all = head;
         all.push_back({"Sections", "sections", "", JsonArray(sections)});
@@ -154,7 +147,7 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
             return;
         }
         for (const std::string& line : broken) std::printf("%s\n", line.c_str());
-        ctx.Fail("display resource check: " + *checkFile + ": " + Num(broken.size()) + " broken rule(s)");
+        ctx.Fail("display resource check: " + *checkFile + ": " + Number(broken.size()) + " broken rule(s)");
     });
 
     auto in = std::make_shared<std::string>();
@@ -189,7 +182,7 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
             return ctx.Fail(std::string("display resource compile: ") + e.what());
         }
         std::printf("%s: %zu bytes, checksum %s\n", out->c_str(), compiled.size(),
-                    Hex8(TCrcCalc::Of(body)).c_str());
+                    HexDigits(TCrcCalc::Of(body), 8).c_str());
     });
 
     auto target = std::make_shared<std::string>();

@@ -82,8 +82,6 @@ struct MonitorKind {
     MonitorValues (*Values)(TOxSbcModule& module, uint8_t function);
 };
 
-std::string Number(int64_t v) { return std::to_string(v); }
-
 MonitorValues SystemValues(TOxSbcModule& m, uint8_t) {
     const auto d = As<TOxSbcSysModule>(m).Snapshot();
     return {{"resets", Number(d.Resets)}, {"alive", Number(d.AliveTime)}, {"up", Number(d.UpTime)}};
@@ -167,7 +165,7 @@ void FirstPage(TOxSbcModule& m) {
     module.SetQueryBlocks({&page, 1});
 }
 
-const MonitorKind Kinds[] = {
+const MonitorKind MonitorKinds[] = {
     {"system", TModuleSlot::SysInterface, nullptr,
      [](TOxSbcModule& m) -> TRequestFlag& { return As<TOxSbcSysModule>(m).InfoRequest; }, nullptr,
      SystemValues},
@@ -199,7 +197,7 @@ const MonitorKind Kinds[] = {
 };
 
 const MonitorKind* FindKind(const std::string& name) {
-    for (const auto& k : Kinds) {
+    for (const auto& k : MonitorKinds) {
         if (name == k.Name) return &k;
     }
     return nullptr;
@@ -207,7 +205,7 @@ const MonitorKind* FindKind(const std::string& name) {
 
 std::string KindNames() {
     std::string s;
-    for (const auto& k : Kinds) s += (s.empty() ? "" : ", ") + std::string(k.Name);
+    for (const auto& k : MonitorKinds) s += (s.empty() ? "" : ", ") + std::string(k.Name);
     return s;
 }
 

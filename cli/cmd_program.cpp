@@ -32,8 +32,6 @@ namespace {
 // A folder as the documents take it: with its separator.
 std::string Prefix(const std::string& dir) { return dir.empty() || dir.back() == '/' ? dir : dir + "/"; }
 
-std::string Number(int64_t value) { return std::to_string(value); }
-
 std::string ModuleName(uint16_t id) {
     const TModuleInfo* info = FindModuleDefinition(id);
     return info ? std::string(info->ShortName) : "? ? ? ? ?";
@@ -133,15 +131,6 @@ std::string TaskJson(int number, const TZimraProgramTask& task) {
                        {"", "header", "", JsonArray(header)},
                        {"", "labels", "", JsonArray(labels)},
                        {"", "steps", "", JsonArray(steps)}});
-}
-
-// Runs the work, turning a file failure into the command's one line and exit status 1.
-void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ctx.Fail(command + ": " + e.what());
-    }
 }
 
 std::string NoFiles(const std::string& what, const std::string& dir) { return "no " + what + " in " + dir; }

@@ -119,14 +119,6 @@ bool RunTransfer(CliContext& ctx, const std::string& command,
     return true;
 }
 
-void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        ctx.Fail(command + ": " + e.what());
-    }
-}
-
 int Options(bool flash) { return flash ? TProgramComController::UseFlash : 0; }
 
 void RunProgramWrite(CliContext& ctx, const std::string& dir, bool flash) {

@@ -17,6 +17,8 @@ std::string JsonObject(const std::vector<OutputField>& fields) {
     return out + "}";
 }
 
+std::string Number(int64_t value) { return std::to_string(value); }
+
 std::string JsonArray(const std::vector<std::string>& values) {
     std::string out = "[";
     for (size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + values[i];

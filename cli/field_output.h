@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,8 @@ void PrintFields(const std::vector<OutputField>& fields, bool json);
 std::string JsonObject(const std::vector<OutputField>& fields);
 // JSON values as one JSON array.
 std::string JsonArray(const std::vector<std::string>& values);
+// A count or value in decimal, as the fields show it.
+std::string Number(int64_t value);
 // A message box's text for the terminal: its line breaks ("\r") become line breaks.
 std::string MessageLines(std::string text);
 
