@@ -59,14 +59,21 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
+    // A directory opens as a stream whose "length" is 2^63-1: it is no file to read.
+    struct stat info {};
+    const bool known = ::stat(path.c_str(), &info) == 0;
+    if (known && S_ISDIR(info.st_mode)) Fail("Could not read", path, EISDIR);
     std::ifstream in(path, std::ios::binary);
     if (!in) Fail("Could not read", path, errno ? errno : ENOENT);
-    // Sized from the file's length when it has one (one read, no regrowing); a stream
-    // without a length (a pipe) is read to its end.
+    // Sized from a regular file's length (one read, no regrowing); anything else (a pipe,
+    // a device) is read to its end.
     std::string bytes;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    in.seekg(0, std::ios::beg);
+    std::streamoff length = 0;
+    if (known && S_ISREG(info.st_mode)) {
+        in.seekg(0, std::ios::end);
+        length = in.tellg();
+        in.seekg(0, std::ios::beg);
+    }
     if (length > 0) {
         bytes.resize(static_cast<size_t>(length));
         in.read(bytes.data(), length);

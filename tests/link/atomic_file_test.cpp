@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace ryvorn {
 namespace {
@@ -40,11 +42,17 @@ TEST_F(AtomicFile, AFailedWriteKeepsThePreviousFileAndSaysWhy) {
     EXPECT_THROW(WriteFileAtomically((Dir / "missing" / "f").string(), "x"), std::runtime_error);
     EXPECT_EQ(ReadWholeFile(path), "previous");
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
-    try {
-        ReadWholeFile((Dir / "none").string());
-        FAIL();
-    } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("Could not read"), std::string::npos);
+    // A missing file and a directory are refused with the reason, never read (a directory's
+    // stream claims a length of 2^63-1).
+    const std::pair<std::string, std::string> unreadable[] = {
+        {(Dir / "none").string(), "No such file or directory"}, {Dir.string(), "Is a directory"}};
+    for (const auto& [name, reason] : unreadable) {
+        try {
+            ReadWholeFile(name);
+            ADD_FAILURE() << name;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "Could not read " + name + ": " + reason);
+        }
     }
 }
 
