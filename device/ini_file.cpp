@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "link/atomic_file.h"
 
@@ -29,15 +31,12 @@ std::string_view Trim(std::string_view text) {
     return text.substr(first, text.find_last_not_of(Blanks) - first + 1);
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-    a = Trim(a);
-    b = Trim(b);
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
+// A section or key name as it is matched: trimmed, ASCII letters in lower case.
+std::string Fold(std::string_view name) {
+    std::string folded(Trim(name));
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 // One matching pair of quotes around a value is not part of it.
@@ -79,40 +78,59 @@ void AppendComment(std::string& out, const char* comment) {
 }  // namespace
 
 struct TIniFile::TData {
+    using TKeyEntry = TSimpleIni::TKeyVal::value_type;
+
+    // A section by its folded name: the name the parser stores it under, its entries, and
+    // the first entry (in file order) of each folded key. The parser's own maps ignore case
+    // but not blanks (a key written "Auto color " is another key to them), and finding the
+    // first of repeated keys there means a scan: this index makes a look-up one hash access
+    // whatever the size of the file. Map nodes keep their addresses until erased, and every
+    // change below updates the index for what it touched.
+    struct TSectionIndex {
+        std::string Name;
+        const TSimpleIni::TKeyVal* Entries = nullptr;
+        std::unordered_map<std::string, const TKeyEntry*> Keys;
+    };
+
     // Multiple keys are kept so that a repeated key does not replace the first one (the
     // first counts when reading, as on Windows); a write replaces them all.
     TSimpleIni Ini{false, true, false};
     // The comment lines the file starts with, which the parser keeps apart from every entry.
     std::string FileComment;
+    std::unordered_map<std::string, TSectionIndex> Sections;
 
-    // The stored name of a section, or nullptr.
-    const char* FindSection(std::string_view section) const {
-        TSimpleIni::TNamesDepend sections;
-        Ini.GetAllSections(sections);
-        const char* found = nullptr;
-        int order = std::numeric_limits<int>::max();
-        for (const TEntry& e : sections) {
-            if (SameName(e.pItem, section) && e.nOrder < order) {
-                found = e.pItem;
-                order = e.nOrder;
-            }
-        }
-        return found;
+    const TSectionIndex* FindSection(std::string_view section) const {
+        const auto found = Sections.find(Fold(section));
+        return found == Sections.end() ? nullptr : &found->second;
     }
 
     // The first entry whose key matches once trimmed, or nullptr.
-    const TSimpleIni::TKeyVal::value_type* FindKey(std::string_view section, std::string_view key) const {
-        const char* name = FindSection(section);
-        if (!name || Trim(key).empty()) return nullptr;
-        const TSimpleIni::TKeyVal* keys = Ini.GetSection(name);
-        if (!keys) return nullptr;
-        const TSimpleIni::TKeyVal::value_type* found = nullptr;
-        for (const auto& entry : *keys) {
-            if (SameName(entry.first.pItem, key) && (!found || entry.first.nOrder < found->first.nOrder)) {
-                found = &entry;
-            }
+    const TKeyEntry* FindKey(std::string_view section, std::string_view key) const {
+        const TSectionIndex* index = FindSection(section);
+        if (!index || Trim(key).empty()) return nullptr;
+        const auto found = index->Keys.find(Fold(key));
+        return found == index->Keys.end() ? nullptr : found->second;
+    }
+
+    static void IndexKey(TSectionIndex& index, const TKeyEntry& entry) {
+        const auto [at, added] = index.Keys.emplace(Fold(entry.first.pItem), &entry);
+        if (!added && entry.first.nOrder < at->second->first.nOrder) at->second = &entry;
+    }
+
+    void Reindex() {
+        Sections.clear();
+        TSimpleIni::TNamesDepend sections;
+        Ini.GetAllSections(sections);
+        // The parser merges headers that differ in case and trims their names, so every
+        // folded name has one section.
+        for (const TEntry& section : sections) {
+            TSectionIndex& index = Sections[Fold(section.pItem)];
+            index.Name = section.pItem;
+            index.Entries = Ini.GetSection(section.pItem);
+            index.Keys.clear();
+            if (!index.Entries) continue;
+            for (const TKeyEntry& entry : *index.Entries) IndexKey(index, entry);
         }
-        return found;
     }
 };
 
@@ -126,6 +144,7 @@ void TIniFile::LoadFromText(std::string_view text) {
     if (text.empty()) return;
     Data_->Ini.LoadData(text.data(), text.size());
     Data_->FileComment = LeadingComment(text);
+    Data_->Reindex();
 }
 
 void TIniFile::LoadFromFile(const std::string& path) { LoadFromText(ReadWholeFile(path)); }
@@ -151,13 +170,10 @@ std::string TIniFile::SaveToText() const {
         for (const auto& entry : *keys) entries.push_back(&entry);
         std::sort(entries.begin(), entries.end(),
                   [](const auto* a, const auto* b) { return a->first.nOrder < b->first.nOrder; });
-        std::vector<const char*> written;
+        std::unordered_set<std::string> written;
         for (const auto* entry : entries) {
             // A repeated key is never read, so it is not written either.
-            const bool repeated = std::any_of(written.begin(), written.end(),
-                                              [&](const char* k) { return SameName(k, entry->first.pItem); });
-            if (repeated) continue;
-            written.push_back(entry->first.pItem);
+            if (!written.insert(Fold(entry->first.pItem)).second) continue;
             AppendComment(out, entry->first.pComment);
             out += entry->first.pItem;
             out += '=';
@@ -173,6 +189,7 @@ void TIniFile::SaveToFile(const std::string& path) const { WriteFileAtomically(p
 void TIniFile::Clear() {
     Data_->Ini.Reset();
     Data_->FileComment.clear();
+    Data_->Sections.clear();
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
@@ -194,17 +211,14 @@ std::vector<std::string> TIniFile::ReadSections() const {
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
     std::vector<std::string> names;
-    const char* name = Data_->FindSection(section);
-    if (!name) return names;
+    const auto* index = Data_->FindSection(section);
+    if (!index) return names;
     TSimpleIni::TNamesDepend keys;
-    Data_->Ini.GetAllKeys(name, keys);
+    Data_->Ini.GetAllKeys(index->Name.c_str(), keys);
     SortByOrder(keys);
+    std::unordered_set<std::string> listed;
     for (const TEntry& e : keys) {
-        const std::string key(Trim(e.pItem));
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const std::string& k) { return SameName(k, key); })) {
-            names.push_back(key);
-        }
+        if (listed.insert(Fold(e.pItem)).second) names.emplace_back(Trim(e.pItem));
     }
     return names;
 }
@@ -234,9 +248,17 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     // A key already there keeps its place and its spelling, as a profile write does.
     const auto* existing = Data_->FindKey(sectionName, key);
     const std::string keyName = existing ? std::string(existing->first.pItem) : std::string(key);
-    const char* storedSection = Data_->FindSection(sectionName);
-    Data_->Ini.SetValue(storedSection ? storedSection : sectionName.c_str(), keyName.c_str(), text.c_str(),
-                        nullptr, true);
+    const auto* stored = Data_->FindSection(sectionName);
+    const std::string storedName = stored ? stored->Name : sectionName;
+    Data_->Ini.SetValue(storedName.c_str(), keyName.c_str(), text.c_str(), nullptr, true);
+    // The write replaced every entry of that spelling with one that keeps the place of the
+    // first, so it is now the first of its key (a new key is the only one).
+    TData::TSectionIndex& index = Data_->Sections[Fold(sectionName)];
+    index.Name = storedName;
+    index.Entries = Data_->Ini.GetSection(storedName.c_str());
+    if (!index.Entries) return;
+    const auto entry = index.Entries->find(TEntry(keyName.c_str()));
+    if (entry != index.Entries->end()) index.Keys[Fold(key)] = &*entry;
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int64_t value) {
@@ -248,18 +270,23 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 }
 
 void TIniFile::EraseSection(std::string_view section) {
-    while (const char* name = Data_->FindSection(section)) {
-        const std::string copy(name);
-        Data_->Ini.Delete(copy.c_str(), nullptr);
-    }
+    const auto* index = Data_->FindSection(section);
+    if (!index) return;
+    Data_->Ini.Delete(index->Name.c_str(), nullptr);
+    Data_->Sections.erase(Fold(section));
 }
 
 void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-    while (const auto* entry = Data_->FindKey(section, key)) {
-        const std::string sectionName(Data_->FindSection(section));
-        const std::string keyName(entry->first.pItem);
-        Data_->Ini.Delete(sectionName.c_str(), keyName.c_str());
-    }
+    if (!Data_->FindKey(section, key)) return;
+    auto& index = Data_->Sections.at(Fold(section));
+    const std::string folded = Fold(key);
+    // Every spelling of the key: the parser deletes the entries of one spelling at a time,
+    // and "X" and "x " differ to it.
+    std::vector<std::string> spellings;
+    for (const auto& entry : *index.Entries)
+        if (Fold(entry.first.pItem) == folded) spellings.emplace_back(entry.first.pItem);
+    for (const std::string& spelling : spellings) Data_->Ini.Delete(index.Name.c_str(), spelling.c_str());
+    index.Keys.erase(folded);
 }
 
 bool ParseIniInteger(std::string_view text, int64_t& value) {

@@ -175,6 +175,31 @@ TEST(IniFile, ErasesSectionsAndKeysRegardlessOfCase) {
     EXPECT_EQ(ini.SaveToText(), "");
 }
 
+TEST(IniFile, LookUpsFollowEveryChange) {
+    TIniFile ini;
+    ini.LoadFromText("[A]\nx=1\nX=2\n[b]\ny=3\n");
+    ini.WriteString("a", "x ", "4");  // replaces both loaded entries in place
+    EXPECT_EQ(ini.ReadString("A", "X", ""), "4");
+    ini.WriteString("A", "z ", "5");  // a spelling of its own, found trimmed
+    ini.WriteString("A", "Z", "6");
+    EXPECT_EQ(ini.ReadString("a", "z", ""), "6");
+    EXPECT_EQ(ini.SaveToText(), "[A]\nx=4\nz =6\n\n[b]\ny=3\n");
+    ini.DeleteKey("A", "z");
+    EXPECT_FALSE(ini.ValueExists("A", "Z "));
+    ini.WriteString("A", "z", "7");  // back, at the end
+    EXPECT_EQ(ini.ReadSection("a"), (std::vector<std::string>{"x", "z"}));
+    ini.EraseSection("B");
+    EXPECT_FALSE(ini.SectionExists("b"));
+    EXPECT_EQ(ini.ReadString("b", "y", "gone"), "gone");
+    ini.WriteString(" B ", "y", "8");  // a new section of the same name
+    EXPECT_EQ(ini.ReadString("b", "Y", ""), "8");
+    EXPECT_EQ(ini.SaveToText(), "[A]\nx=4\nz=7\n\n[B]\ny=8\n");
+    TIniFile moved = std::move(ini);
+    EXPECT_EQ(moved.ReadString("a", "x", ""), "4");
+    moved.Clear();
+    EXPECT_FALSE(moved.SectionExists("A"));
+}
+
 class IniFileOnDisk : public ::testing::Test {
   protected:
     void SetUp() override {
