@@ -11,6 +11,7 @@
 
 #include "device/ini_file.h"
 #include "firmware/file_names.h"
+#include "firmware/image_info_values.h"
 #include "firmware/package_container.h"
 
 namespace ryvorn {
@@ -198,29 +199,55 @@ void TOxUpdateManager::ReadInfoFile(const std::string& fileName) {
         ShowError(e.what());
         return;
     }
-    Version = ini.ReadInteger(General, "Version", 0);
-    const std::int64_t count = Version > 0 ? ini.ReadInteger(General, "Nr of images", 0)
-                                           : ini.ReadInteger(General, "Image Count", 0);
-    HardwareFilter = ini.ReadString(General, "Hardware Filter", "");
-    if (PackageFile.empty()) PackageFile = ini.ReadString(General, "Output file", "");
-    const bool armGiven = ini.ValueExists(General, "ARM");
-    const bool arm = ini.ReadBool(General, "ARM", false);
+    // An extracted file is named by its package: its own path is a temporary one.
+    const std::string shownName =
+        ExtractFolder.empty() ? fileName : EntryFileName(fileName) + " in firmware package " + PackageFile;
     // A count beyond any flash is a broken file, not a reason to make millions of actions.
     constexpr std::int64_t MaxImages = 1000;
-    for (std::int64_t n = 1; n <= std::min(count, MaxImages); ++n) {
-        const std::string section = "FILE_" + std::to_string(n);
-        TOxUpdateAction action;
-        action.ImageFile = ini.ReadString(section, "Image file", "");
-        action.Processor = ProcessorIndex(ini.ReadString(section, "Processor", "H8"));
-        action.Offset = static_cast<std::uint32_t>(ini.ReadInteger(section, "Offset", 8000));
-        action.GatewayPort = static_cast<int>(ini.ReadInteger(section, "GateWay Port", 0));
-        action.Checksum = ini.ReadBool(section, "Checksum", false);
-        // The key is written with a trailing blank; keys are trimmed on reading.
-        action.HardwareFilter = ini.ReadString(section, "Hardware Filter ", "");
-        if (armGiven) action.Processor = !arm ? prH8 : action.GatewayPort != 0 ? prCortexM3 : prArm7;
-        AddAction(std::move(action));
+    // Every value is read before the first action is made: a file with one value that
+    // cannot be taken gives no actions, never a part of its images.
+    std::int64_t version = 0;
+    std::int64_t count = 0;
+    std::string filter;
+    std::vector<TOxUpdateAction> actions;
+    try {
+        const TImageInfoValues values(ini, shownName);
+        version = values.Integer(General, "Version", 0, InfoCountRange);
+        count = version > 0 ? values.Integer(General, "Nr of images", 0, InfoCountRange)
+                            : values.Integer(General, "Image Count", 0, InfoCountRange);
+        filter = values.HardwareIdList(General, "Hardware Filter");
+        const bool armGiven = ini.ValueExists(General, "ARM");
+        const bool arm = values.Boolean(General, "ARM", false);
+        for (std::int64_t n = 1; n <= std::min(count, MaxImages); ++n) {
+            const std::string section = "FILE_" + std::to_string(n);
+            TOxUpdateAction action;
+            action.ImageFile = ini.ReadString(section, "Image file", "");
+            action.Offset =
+                static_cast<std::uint32_t>(values.Integer(section, "Offset", 8000, FlashOffsetRange));
+            action.GatewayPort =
+                static_cast<int>(values.Integer(section, "GateWay Port", 0, GatewayPortRange));
+            action.Checksum = values.Boolean(section, "Checksum", false);
+            // The key is written with a trailing blank; keys are trimmed on reading.
+            action.HardwareFilter = values.HardwareId(section, "Hardware Filter ");
+            // "ARM" decides the processor by the route alone; "Processor" is not read then.
+            if (!armGiven)
+                action.Processor = values.Processor(section, "Processor", "H8");
+            else
+                action.Processor = !arm ? prH8 : action.GatewayPort != 0 ? prCortexM3 : prArm7;
+            actions.push_back(std::move(action));
+        }
+    } catch (const EImageInfoValue& e) {
+        ShowError(e.what());
+        return;
     }
-    if (count > MaxImages) ShowError("Image information " + fileName + " lists more than 1000 images");
+    Version = version;
+    HardwareFilter = filter;
+    if (PackageFile.empty()) PackageFile = ini.ReadString(General, "Output file", "");
+    // Numbered once for the whole list: adding them one by one renumbers the list each time.
+    for (TOxUpdateAction& action : actions)
+        Actions_.push_back(std::make_unique<TOxUpdateAction>(std::move(action)));
+    Renumber();
+    if (count > MaxImages) ShowError("Image information " + shownName + " lists more than 1000 images");
 }
 
 void TOxUpdateManager::ConvertHexActions() {

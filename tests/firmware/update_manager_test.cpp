@@ -43,8 +43,9 @@ TEST(UpdateManager, InformationKeysTable) {
          "Offset=$4000\nGateWay Port=6771\nChecksum=1\nHardware Filter =0617\n",
          {"a.bin 1 16384 6771 1 0617"}},
         {"version 1 reads Nr of images; a missing section gives defaults",
-         "[GENERAL]\nVersion=1\nImage Count=1\nNr of images=2\n[FILE_1]\nImage file=a.bin\nProcessor=Z80\n",
-         {"a.bin 3 8000 0 0 ", " 0 8000 0 0 "}},
+         "[GENERAL]\nVersion=1\nImage Count=1\nNr of images=2\n[FILE_1]\nImage file=a.bin\nProcessor= "
+         "cortex-m3 \n",
+         {"a.bin 2 8000 0 0 ", " 0 8000 0 0 "}},
         {"ARM=1: ARM7 without a gateway port, CORTEX-M3 with one",
          "[GENERAL]\nImage Count=2\nARM=1\n[FILE_1]\nImage file=a.bin\nProcessor=H8\n[FILE_2]\nImage "
          "file=b.bin\n"
@@ -72,6 +73,105 @@ TEST(UpdateManager, InformationKeysTable) {
                           a.HardwareFilter);
         }
         EXPECT_EQ(got, c.Expected);
+    }
+}
+
+// A value that is there but cannot be taken as a whole refuses the file: an image flashed at
+// a default or cut-down address, or on another route, would be worse than none.
+TEST(UpdateManager, AValueThatDoesNotParseWhollyRefusesTheWholeFile) {
+    TempFolder dir("qii-values");
+    struct Case {
+        std::string General;  // lines before the file's own, whose keys they override
+        std::string Image2;   // lines of the second image
+        std::string Refusal;  // what follows the file's name
+    };
+    const std::string outOfRangeOffset = "is out of range (0 to $FFFFFFFF)";
+    const std::string notAnId = "is not a hexadecimal id code of at most 32 bits";
+    const std::string notAList =
+        "is not a list of hexadecimal id codes of at most 32 bits separated by \";\"";
+    const std::vector<Case> cases = {
+        {"", "Offset=0x4O00\n", R"([FILE_2] "Offset" = "0x4O00" is not a number)"},
+        {"", "Offset=$100004000\n", R"([FILE_2] "Offset" = "$100004000" )" + outOfRangeOffset},
+        {"", "Offset=-1\n", R"([FILE_2] "Offset" = "-1" )" + outOfRangeOffset},
+        {"", "Offset=\n", R"([FILE_2] "Offset" = "" is not a number)"},
+        {"", "Offset=99999999999999999999\n",
+         R"([FILE_2] "Offset" = "99999999999999999999" )" + outOfRangeOffset},
+        {"", "GateWay Port=70000\n", R"([FILE_2] "GateWay Port" = "70000" is out of range (0 to 65535))"},
+        {"", "GateWay Port=-1\n", R"([FILE_2] "GateWay Port" = "-1" is out of range (0 to 65535))"},
+        {"", "Checksum=yes\n", R"([FILE_2] "Checksum" = "yes" is not a number)"},
+        {"ARM=true\n", "", R"([GENERAL] "ARM" = "true" is not a number)"},
+        {"", "Processor=Z80\n",
+         R"([FILE_2] "Processor" = "Z80" is not a processor name (H8, ARM7, CORTEX-M3))"},
+        {"", "Hardware Filter =$0617\n", R"([FILE_2] "Hardware Filter " = "$0617" )" + notAnId},
+        {"", "Hardware Filter =123456789\n", R"([FILE_2] "Hardware Filter " = "123456789" )" + notAnId},
+        {"Hardware Filter=0617, 0618\n", "", R"([GENERAL] "Hardware Filter" = "0617, 0618" )" + notAList},
+        {"Hardware Filter=0617;;0618\n", "", R"([GENERAL] "Hardware Filter" = "0617;;0618" )" + notAList},
+        {"Hardware Filter=;\n", "", R"([GENERAL] "Hardware Filter" = ";" )" + notAList},
+        {"Version=1.0\n", "", R"([GENERAL] "Version" = "1.0" is not a number)"},
+        {"Version=-1\n", "", R"([GENERAL] "Version" = "-1" is out of range (0 to 2147483647))"},
+        {"Nr of images=two\n", "", R"([GENERAL] "Nr of images" = "two" is not a number)"},
+        {"Version=0\nImage Count=-2\n", "",
+         R"([GENERAL] "Image Count" = "-2" is out of range (0 to 2147483647))"},
+    };
+    const std::string info = dir.Prefix() + "x.QII";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Refusal);
+        WriteBytes(info, "[GENERAL]\n" + c.General +
+                             "Version=1\nNr of images=2\nImage Count=2\n[FILE_1]\nImage file=a.bin\n"
+                             "Offset=$4000\n[FILE_2]\nImage file=b.bin\n" +
+                             c.Image2);
+        Opened seen;
+        TOxUpdateManager manager(info, true, Hooks(seen, dir));
+        EXPECT_EQ(seen.Errors, std::vector<std::string>{"Image information " + info + ": " + c.Refusal});
+        EXPECT_EQ(manager.Count(), 0);
+        EXPECT_FALSE(manager.HasHardwareFilter());
+    }
+
+    // A package's information file is named by the package, not by where it was extracted.
+    const std::string package = dir.Prefix() + "fw.QIP";
+    WriteBytes(package, PackageEntry("pkg.QII",
+                                     "[GENERAL]\nImage Count=1\n[FILE_1]\nImage file=a.bin\n"
+                                     "GateWay Port=6771x\n") +
+                            PackageEntry("a.bin", "image"));
+    Opened seen;
+    TOxUpdateManager manager(package, false, Hooks(seen, dir));
+    EXPECT_EQ(seen.Errors,
+              std::vector<std::string>{"Image information pkg.QII in firmware package " + package +
+                                       R"(: [FILE_1] "GateWay Port" = "6771x" is not a number)"});
+    EXPECT_EQ(manager.Count(), 0);
+}
+
+TEST(UpdateManager, ValuesInEveryNotationTheFileMayUse) {
+    TempFolder dir("qii-notation");
+    struct Case {
+        std::string Lines;
+        std::string Expected;  // "processor offset port checksum filter"
+    };
+    const std::vector<Case> cases = {
+        {"Offset=$4000\n", "0 16384 0 0 "},
+        {"Offset=0x4000  \n", "0 16384 0 0 "},
+        {"Offset=16384\t\n", "0 16384 0 0 "},
+        {"Offset=$FFFFFFFF\nGateWay Port=65535\n", "0 4294967295 65535 0 "},
+        {"Offset=0\nGateWay Port=$1A73\n", "0 0 6771 0 "},
+        {"Checksum=2\nProcessor=Arm7\n", "1 8000 0 1 "},
+        {"Checksum=-0\nHardware Filter = 000000617 \n", "0 8000 0 0 000000617"},
+        {"Hardware Filter =FFFFFFFF\n", "0 8000 0 0 FFFFFFFF"},
+    };
+    const std::string info = dir.Prefix() + "x.QII";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lines);
+        WriteBytes(
+            info,
+            "[GENERAL]\nVersion=$1\nNr of images= 1 \nHardware Filter= 1A2B ; 3c4d;\n[FILE_1]\n" + c.Lines);
+        Opened seen;
+        TOxUpdateManager manager(info, true, Hooks(seen, dir));
+        EXPECT_TRUE(seen.Errors.empty()) << seen.Errors.front();
+        ASSERT_EQ(manager.Count(), 1);
+        const TOxUpdateAction& a = manager.Action(0);
+        EXPECT_EQ(std::to_string(a.Processor) + " " + std::to_string(a.Offset) + " " +
+                      std::to_string(a.GatewayPort) + " " + (a.Checksum ? "1" : "0") + " " + a.HardwareFilter,
+                  c.Expected);
+        EXPECT_EQ(manager.FilterIds(), (std::vector<std::uint32_t>{0x1A2B, 0x3C4D}));
     }
 }
 
