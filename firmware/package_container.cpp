@@ -3,9 +3,9 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "firmware/file_names.h"
 #include "link/atomic_file.h"
@@ -39,6 +39,9 @@ std::string EntryFileName(const std::string& storedName) {
 std::vector<TPackageEntry> ReadPackageEntries(std::span<const std::uint8_t> bytes,
                                               const std::string& packageName) {
     std::vector<TPackageEntry> entries;
+    // Looked up in a set: comparing each name with every one before it made reading a
+    // package of many small files grow with the square of their number.
+    std::unordered_set<std::string> names;
     std::uint64_t total = 0;
     TByteReader in(bytes);
     while (in.Remaining() > 0) {
@@ -56,8 +59,7 @@ std::vector<TPackageEntry> ReadPackageEntries(std::span<const std::uint8_t> byte
         if (entry.FileName.empty() || entry.FileName == "." || entry.FileName == "..")
             Corrupt(packageName, "the entry " + entry.StoredName + " has no file name");
         // Entries are extracted by their file names alone: two of one name would leave one.
-        for (const TPackageEntry& e : entries)
-            if (e.FileName == entry.FileName) Corrupt(packageName, "two entries named " + entry.FileName);
+        if (!names.insert(entry.FileName).second) Corrupt(packageName, "two entries named " + entry.FileName);
         // Deflate expands by at most 1032 to 1 (plus its framing): a larger declared size is
         // not the entry's, and would be allocated before inflating shows so.
         if (entry.Size > std::uint64_t{stored} * 1032 + 64)
@@ -118,12 +120,13 @@ std::vector<std::string> ExtractEntries(const std::vector<TPackageEntry>& entrie
     for (const TPackageEntry& e : entries) files.push_back(InflateEntry(e, packageName));
 
     std::vector<std::string> written;
+    std::unordered_set<std::string> seen;
     try {
         std::filesystem::create_directories(folder);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const std::string path = (std::filesystem::path(folder) / entries[i].FileName).string();
             WriteFileAtomically(path, files[i]);
-            if (std::find(written.begin(), written.end(), path) == written.end()) written.push_back(path);
+            if (seen.insert(path).second) written.push_back(path);
         }
     } catch (const std::exception& e) {
         std::error_code ignored;

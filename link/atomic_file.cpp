@@ -83,6 +83,9 @@ std::string ReadWholeFile(const std::string& path) {
     in.clear();
     std::ostringstream rest;
     rest << in.rdbuf();
+    // Joined only when there is a rest: a copy of a large file (a firmware package) would
+    // double its memory and time.
+    if (rest.tellp() <= 0) return bytes;
     return bytes + std::move(rest).str();
 }
 

@@ -56,5 +56,20 @@ TEST_F(AtomicFile, AFailedWriteKeepsThePreviousFileAndSaysWhy) {
     }
 }
 
+// A regular file is read in one piece; a file that does not know its length (a pipe, a
+// kernel file that reports size 0) is read to its end.
+TEST_F(AtomicFile, ReadsWholeFilesOfKnownAndUnknownLength) {
+    std::string big(3 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 4099);
+    const std::string path = (Dir / "big.bin").string();
+    WriteFileAtomically(path, big);
+    EXPECT_EQ(ReadWholeFile(path), big);
+    WriteFileAtomically(path, "");
+    EXPECT_EQ(ReadWholeFile(path), "");
+    const std::string status = ReadWholeFile("/proc/self/status");
+    EXPECT_EQ(status.rfind("Name:", 0), 0u);
+    EXPECT_NE(status.find("\nPid:"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ryvorn
