@@ -142,16 +142,11 @@ void AddFirmwareCommands(CLI::App& app, CliContext& ctx) {
         if (!pages->empty() && !ParseFlashOffset(*offset, imageOffset))
             return ctx.Fail("firmware hex2bin: --offset " + *offset + " is not a 32-bit number", 2);
         TIntelHexToBinParser parser;
-        std::string shifted;
-        parser.SetMessageCallback([&](const std::string& m) {
-            if (shifted.empty() && m.rfind("Expect addr", 0) == 0) shifted = m;
-        });
         try {
             parser.Parse(*in);
         } catch (const EHexToBinParseException& e) {
             return ctx.Fail(std::string("firmware hex2bin: ") + e.what());
         }
-        if (!shifted.empty()) return ctx.Fail("firmware hex2bin: " + *in + ": " + shifted);
         std::string image;
         const std::string refusal = FlatImage(parser.Sections(), static_cast<std::uint8_t>(*gapFill), image);
         if (!refusal.empty()) return ctx.Fail("firmware hex2bin: " + *in + ": " + refusal);

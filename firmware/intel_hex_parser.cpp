@@ -78,13 +78,26 @@ void TIntelHexToBinParser::ParseText(std::string_view text, const std::string& f
     CurrentPage_ = -1;
     LineNumber_ = 0;
     FileName_ = fileName;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        ++LineNumber_;
-        ParseLine(line);
+    Ended_ = false;
+    try {
+        while (!text.empty()) {
+            const std::size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            ++LineNumber_;
+            // Nothing may follow the end record: a file with more is two files run
+            // together, or a damaged one.
+            if (Ended_) Fail("Record after the end of file record on line " + std::to_string(LineNumber_));
+            ParseLine(line);
+        }
+        // A file cut short (a copy or download broken off) would otherwise be flashed as
+        // far as it goes.
+        if (!Ended_) Fail("File is incomplete: it has no end of file record");
+    } catch (...) {
+        // A refused file leaves no sections a caller could write by mistake.
+        Sections_.clear();
+        throw;
     }
 }
 
@@ -110,7 +123,7 @@ void TIntelHexToBinParser::ParseLine(std::string_view line) {
             if (Sections_.empty()) Fail(notIntel);
             AddData(address, data);
             break;
-        case TypeEndOfFile:
+        case TypeEndOfFile: Ended_ = true; break;
         case TypeStartLinearAddress: break;
         case TypeExtendedLinearAddress:
             // The page is a 16-bit value: any other length has no page to take.
@@ -125,11 +138,13 @@ void TIntelHexToBinParser::ParseLine(std::string_view line) {
     if (sum % 256 != 0) Fail("Cecksum error line " + std::to_string(LineNumber_));
 }
 
+// Bytes go into their page in file order, so a record that does not continue where the one
+// before it ended would land at another address than its own: refused, never shifted.
 void TIntelHexToBinParser::AddData(std::uint16_t address, std::string_view bytes) {
     const std::int64_t expected = CurrentAddress_ & 0xFFFF;
     if (address != expected)
-        Notify("Expect addr " + Hex4(expected) + ", found addr " + Hex4(address) + " on line " +
-               std::to_string(LineNumber_));
+        Fail("Expect addr " + Hex4(expected) + ", found addr " + Hex4(address) + " on line " +
+             std::to_string(LineNumber_));
     Sections_.back().Data.Append(bytes);
     CurrentAddress_ += static_cast<std::int64_t>(bytes.size());
 }
@@ -142,8 +157,10 @@ void TIntelHexToBinParser::StartPage(std::uint32_t page) {
         section.BaseAddress = page * 65536u;
         Sections_.push_back(std::move(section));
         CurrentPage_ = page;
+        CurrentAddress_ = static_cast<std::int64_t>(page) * 65536;
     }
-    CurrentAddress_ = static_cast<std::int64_t>(page) * 65536;
+    // The same page again goes on where its data ended: restarting at the page's first
+    // byte would append data meant for its start behind what it already holds.
 }
 
 void TIntelHexToBinParser::Fail(const std::string& reason) const {

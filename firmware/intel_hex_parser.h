@@ -40,9 +40,11 @@ struct TBinSection {
 };
 
 // Converts an Intel HEX file into one section per extended linear address page. Data
-// records are appended to the current page in file order; their addresses are only
-// compared with the expected one, and a difference is reported through the message
-// callback, as is every change of page.
+// records are appended to the current page in file order, so each must start where the one
+// before it ended (its page's first byte for the first): a record anywhere else is refused,
+// as its bytes would be written elsewhere than its address. The end of file record is
+// required and ends the file. Every change of page is reported through the message
+// callback.
 class TIntelHexToBinParser {
   public:
     using TMessageCallback = std::function<void(const std::string&)>;
@@ -68,6 +70,7 @@ class TIntelHexToBinParser {
     std::int64_t CurrentAddress_ = -1;
     std::int64_t CurrentPage_ = -1;
     int LineNumber_ = 0;
+    bool Ended_ = false;  // the end of file record was read
     std::string FileName_;
     std::string LineBytes_;
     TMessageCallback OnMessage_;

@@ -66,7 +66,9 @@ TEST(FirmwareCli, Hex2BinRefusesWhatItWouldShiftAndWritesNothing) {
     };
     for (const auto& c : std::vector<Case>{
              // Data at 0x10 after four bytes at 0: the parser would put it at 4.
-             {std::string(Page0) + ":0400100005060708D2\n" + End, "ryvorn-cli: firmware hex2bin: "},
+             {std::string(Page0) + ":0400100005060708D2\n" + End,
+              "Expect addr 0004, found addr 0010 on line 3"},
+             {std::string(Page0), "File is incomplete"},
              {std::string(":020000040000FA\n:0400000001020304F3\n") + End, "Cecksum error line 2"},
              {std::string(":020000040000FA\n:04000000010203F2\n") + End, "line 2"},
          }) {

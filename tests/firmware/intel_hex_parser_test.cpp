@@ -84,25 +84,16 @@ TEST(IntelHexParser, RecordsBuildPagesInFileOrder) {
          Page(0) + Record(5, 0, {0, 0, 0x12, 0x34}) + Record(0, 0, {7}) + EndOfFile,
          {{0, "\x07"}},
          {newPage0}},
-        {"a gap only warns: bytes are appended, not placed",
-         Page(0) + Record(0, 0, {1}) + Record(0, 0x10, {2}) + EndOfFile,
-         {{0, "\x01\x02"}},
-         {newPage0, "Expect addr 0001, found addr 0010 on line 3"}},
         {"a page change starts a section at page x 65536",
          Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}) + Page(0x12) + Record(0, 0, {3}) +
              EndOfFile,
          {{0, "\x01"}, {0x10000, "\x02"}, {0x120000, "\x03"}},
          {newPage0, "New Section expected page 0001, found page 0001 on line 3",
           "New Section expected page 0002, found page 0012 on line 5"}},
-        {"the same page again keeps the section and restarts the address",
-         Page(2) + Record(0, 0, {1}) + Page(2) + Record(0, 0, {2}) + EndOfFile,
+        {"the same page again keeps the section and goes on where its data ended",
+         Page(2) + Record(0, 0, {1}) + Page(2) + Record(0, 1, {2}) + EndOfFile,
          {{0x20000, "\x01\x02"}},
          {"New Section expected page 0000, found page 0002 on line 1"}},
-        {"lines after the end record are still read",
-         Page(0) + EndOfFile + Record(0, 0, {9}),
-         {{0, "\x09"}},
-         {newPage0}},
-        {"empty file", "", {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -149,16 +140,35 @@ TEST(IntelHexParser, FaultsNameTheFileAndLine) {
         {"segment address record", Page(0) + Record(2, 0, {0x10, 0}), Prefix("Invalid record type line 2")},
         {"start segment record", Record(3, 0, {0, 0, 0, 0}), Prefix("Invalid record type line 1")},
         {"extended segment type 6", Record(6, 0, {}), Prefix("Invalid record type line 1")},
+        // Bytes are appended in file order: a record elsewhere than where the last one
+        // ended would be written at another address than its own.
+        {"a gap", Page(0) + Record(0, 0, {1}) + Record(0, 0x10, {2}) + EndOfFile,
+         Prefix("Expect addr 0001, found addr 0010 on line 3")},
+        {"a record going back", Page(0) + Record(0, 0, {1, 2}) + Record(0, 1, {3}) + EndOfFile,
+         Prefix("Expect addr 0002, found addr 0001 on line 3")},
+        {"a page whose data starts inside it", Page(0) + Record(0, 0x4000, {1}) + EndOfFile,
+         Prefix("Expect addr 0000, found addr 4000 on line 2")},
+        {"the same page again from its start",
+         Page(2) + Record(0, 0, {1}) + Page(2) + Record(0, 0, {2}) + EndOfFile,
+         Prefix("Expect addr 0001, found addr 0000 on line 4")},
+        // A file cut short is never flashed as far as it goes.
+        {"no end record", Page(0) + Record(0, 0, {1}),
+         Prefix("File is incomplete: it has no end of file record")},
+        {"empty file", "", Prefix("File is incomplete: it has no end of file record")},
+        {"a record after the end record", Page(0) + EndOfFile + Record(0, 0, {9}),
+         Prefix("Record after the end of file record on line 3")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(ParseHex(c.Text).Error, c.Error);
+        const Parsed p = ParseHex(c.Text);
+        EXPECT_EQ(p.Error, c.Error);
+        EXPECT_TRUE(p.Sections.empty()) << "a refused file leaves nothing to write";
     }
 }
 
 TEST(IntelHexParser, WithoutCallbackWarningsAreSilentAndAParseStartsAfresh) {
     TIntelHexToBinParser parser;
-    parser.ParseText(Page(1) + Record(0, 0x40, {1}) + EndOfFile, "a.hex");
+    parser.ParseText(Page(1) + Record(0, 0, {1}) + EndOfFile, "a.hex");
     ASSERT_EQ(parser.Sections().size(), 1u);
     parser.ParseText(Page(3) + Record(0, 0, {2, 3}) + EndOfFile, "b.hex");
     ASSERT_EQ(parser.Sections().size(), 1u);
@@ -214,8 +224,9 @@ TEST_F(HexFiles, AFileThatCannotBeReadIsALoadError) {
 
 TEST_F(HexFiles, APageGivenTwiceIsRefusedBeforeAnyFileIsWritten) {
     TIntelHexToBinParser parser;
-    parser.ParseText(Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}) + Page(0) + Record(0, 0, {3}),
-                     "x.hex");
+    parser.ParseText(
+        Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}) + Page(0) + Record(0, 0, {3}) + EndOfFile,
+        "x.hex");
     ASSERT_EQ(parser.Sections().size(), 3u);
     EXPECT_THROW(WritePageFiles(parser.Sections(), Dir.string()), std::runtime_error);
     EXPECT_TRUE(std::filesystem::is_empty(Dir));
@@ -223,7 +234,7 @@ TEST_F(HexFiles, APageGivenTwiceIsRefusedBeforeAnyFileIsWritten) {
 
 TEST_F(HexFiles, APageThatCannotBeWrittenTakesTheEarlierPagesWithIt) {
     TIntelHexToBinParser parser;
-    parser.ParseText(Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}), "x.hex");
+    parser.ParseText(Page(0) + Record(0, 0, {1}) + Page(1) + Record(0, 0, {2}) + EndOfFile, "x.hex");
     std::filesystem::create_directory(Dir / "00010000.bin");  // the second page's place is taken
     EXPECT_ANY_THROW(WritePageFiles(parser.Sections(), Dir.string()));
     EXPECT_FALSE(std::filesystem::exists(Dir / "00000000.bin"));
