@@ -59,6 +59,15 @@ std::string LocalNowText() {
     return text;
 }
 
+// A folder of our own in the system's temporary folder: a fixed one there could be planted
+// by another user, or shared with another update running at the same time.
+std::string MakePrivateFolder(const char* pattern) {
+    std::error_code error;
+    std::string path = (fs::temp_directory_path(error) / pattern).string();
+    if (error || !::mkdtemp(path.data())) throw std::runtime_error("no private temporary folder could be made");
+    return path;
+}
+
 std::string FolderOf(const std::string& file) {
     const fs::path folder = fs::path(file).parent_path();
     return folder.empty() ? std::string(".") : folder.string();
@@ -158,15 +167,12 @@ void TOxUpdateManager::OpenPackage(const std::string& fileName) {
     PackageFile = fileName;
     std::string temp = Hooks_.TempFolder;
     if (temp.empty()) {
-        // A folder of our own: a fixed one under the shared temporary folder could be
-        // planted by another user, or shared with another update running at the same time.
-        std::error_code error;
-        std::string pattern = (fs::temp_directory_path(error) / "ryvorn-update-XXXXXX").string();
-        if (error || !::mkdtemp(pattern.data())) {
+        try {
+            PrivateTemp_ = temp = MakePrivateFolder("ryvorn-update-XXXXXX");
+        } catch (const std::exception&) {
             ShowError("Firmware package " + fileName + " could not be extracted: no temporary folder");
             return;
         }
-        PrivateTemp_ = temp = pattern;
     }
     const std::string folder = (fs::path(temp) / "Zimra OxUpdate").string() + "/";
     std::string info;
@@ -266,20 +272,21 @@ void TOxUpdateManager::ConvertHex(TOxUpdateAction& action) {
         Output(0, notice);
     });
     std::vector<std::string> pages;
+    std::string folder;
     try {
         parser.Parse(hexPath);
-        pages = WritePageFiles(parser.Sections(),
-                               Hooks_.PageFolder.empty() ? FolderOf(hexPath) : Hooks_.PageFolder);
+        folder = PageFolder();
+        pages = WritePageFiles(parser.Sections(), folder);
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;
     }
     const auto offsets = HexActionOffsets(parser.Sections(), action.Offset);
     for (std::size_t k = 0; k < pages.size(); ++k) {
-        if (!ExtractFolder.empty() || !Hooks_.PageFolder.empty()) Created_.push_back(pages[k]);
+        Created_.push_back(pages[k]);
         TOxUpdateAction page;
         page.ImageFile = fs::path(pages[k]).filename().string();
-        if (!Hooks_.PageFolder.empty()) page.Folder = Hooks_.PageFolder;
+        page.Folder = folder;
         page.Offset = offsets[k];
         page.Checksum = action.Checksum;
         page.Processor = action.Processor;
@@ -294,6 +301,15 @@ void TOxUpdateManager::ConvertHex(TOxUpdateAction& action) {
         break;
     }
     Renumber();
+}
+
+// Pages never go beside the user's HEX image, where they would overwrite files of the same
+// name: into the folder the caller gave, the package's extraction folder, or a private one.
+std::string TOxUpdateManager::PageFolder() {
+    if (!Hooks_.PageFolder.empty()) return Hooks_.PageFolder;
+    if (!ExtractFolder.empty()) return ExtractFolder;
+    if (PrivateTemp_.empty()) PrivateTemp_ = MakePrivateFolder("ryvorn-pages-XXXXXX");
+    return PrivateTemp_;
 }
 
 TOxUpdateAction& TOxUpdateManager::AddAction(TOxUpdateAction action) {

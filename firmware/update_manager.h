@@ -60,8 +60,8 @@ struct TUpdateManagerHooks {
     std::function<void(int level, const std::string&)> Output;
     std::function<std::string()> NowText;
     std::string TempFolder;
-    // Where the pages converted from HEX images go, deleted with the manager; beside their
-    // HEX image when empty.
+    // Where the pages converted from HEX images go, deleted with the manager; when empty,
+    // the package's extraction folder or a private temporary folder.
     std::string PageFolder;
 };
 
@@ -109,6 +109,7 @@ class TOxUpdateManager {
     void ReadInfoFile(const std::string& fileName);
     void ConvertHexActions();
     void ConvertHex(TOxUpdateAction& action);
+    std::string PageFolder();
     void Renumber();
     void ShowError(const std::string& message);
     void Output(int level, const std::string& line) const;
@@ -119,7 +120,7 @@ class TOxUpdateManager {
     std::vector<std::string> Errors_;
     std::vector<std::string> Notices_;
     std::vector<std::string> Created_;  // files to delete with the manager
-    std::string PrivateTemp_;           // the folder made for the extraction, when none was given
+    std::string PrivateTemp_;           // the folder made for the extraction or pages, when none was given
 };
 
 // The flash offsets of the actions a HEX image of these sections becomes when its action

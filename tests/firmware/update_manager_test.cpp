@@ -234,16 +234,18 @@ TEST(UpdateManager, HexImagesBecomeOneActionPerPageByTheOffsetRule) {
         EXPECT_EQ(a.Processor, prArm7);
         EXPECT_TRUE(a.Checksum);
         EXPECT_EQ(a.HardwareId(), 0x617u);
-        EXPECT_EQ(a.ImagePath(), (dir.Path() / pages[k].first).string());
+        // Never beside the user's HEX image, where a file of that name could be overwritten.
+        EXPECT_NE(fs::path(a.ImagePath()).parent_path(), dir.Path());
         EXPECT_EQ(ReadBytes(a.ImagePath()), image.substr(65536 * k, 65536)) << k;
     }
+    const fs::path ownPages = fs::path(manager->Action(1).ImagePath()).parent_path();
     manager.reset();
-    EXPECT_TRUE(fs::exists(dir.Path() / "00010000.bin"));  // not extracted: the user's folder is left alone
+    EXPECT_FALSE(fs::exists(dir.Path() / "00010000.bin"));
+    EXPECT_FALSE(fs::exists(ownPages)) << "the private page folder goes with the manager";
 
     // Given a folder for its pages, the manager keeps them there and deletes them at its end;
     // the other images are still found beside the information file.
     TempFolder pagesDir("qii-pages");
-    for (const auto& [name, offset] : pages) fs::remove(dir.Path() / name);
     TUpdateManagerHooks apart = Hooks(seen, dir);
     apart.PageFolder = pagesDir.Path().string();
     manager = std::make_unique<TOxUpdateManager>(dir.Prefix() + "p.QII", false, apart);
