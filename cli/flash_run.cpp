@@ -43,18 +43,23 @@ std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device, co
 
 bool RunFlashProgrammer(CliContext& ctx, const std::string& command, TLink& link,
                         const std::vector<TFlashImage>& images, const std::vector<std::int32_t>& addresses,
-                        std::function<bool(std::uint16_t)> idCheck, std::vector<FlashRunOutcome>& outcomes) {
+                        std::function<bool(std::uint16_t)> idCheck, std::vector<FlashRunOutcome>& outcomes,
+                        std::vector<std::uint32_t> packageIds) {
+    TBaseProtocol& protocol = *link.Prot()->Protocol();
+    TQueueInvoker invoker;
+    const TFlashTimings timings;
+    TFlashProg prog(&protocol, addresses, invoker, timings);
+    for (const TFlashImage& image : images) prog.AddImage(image);
+    prog.SetPackageIds(std::move(packageIds));
+    if (const std::string refusal = prog.CheckImages(); !refusal.empty()) {
+        ctx.Fail(command + ": " + refusal + "; nothing was written");
+        return false;
+    }
     // The programmer talks to the protocol directly: the protocol thread must keep off it.
     if (!link.Prot()->Pause(true, 10s)) {
         ctx.Fail(command + ": the protocol thread did not pause");
         return false;
     }
-    TBaseProtocol& protocol = *link.Prot()->Protocol();
-
-    TQueueInvoker invoker;
-    const TFlashTimings timings;
-    TFlashProg prog(&protocol, addresses, invoker, timings);
-    for (const TFlashImage& image : images) prog.AddImage(image);
     if (idCheck) prog.OnIdCheck = std::move(idCheck);
     const bool terminal = ::isatty(STDERR_FILENO);
     std::string lastLine;
@@ -79,23 +84,34 @@ bool RunFlashProgrammer(CliContext& ctx, const std::string& command, TLink& link
                      std::min(s.ImageIndex + 1, s.ImageCount), s.ImageCount, percent);
     }
     if (terminal) std::fputs("\r\033[K", stderr);
+    if (const std::string failure = prog.RunFailure(); !failure.empty()) {
+        ctx.Fail(command + ": " + failure + "; nothing was written");
+        return false;
+    }
 
     const auto results = prog.Results();
     outcomes.clear();
     for (const int32_t address : addresses) {
+        FlashRunOutcome outcome;
+        outcome.Address = address;
         const TFlashDeviceResult* device = nullptr;
         for (const auto& r : results)
             if (r.Address == address) device = &r;
-        std::string why;
-        if (!device)
-            why = "not reached";
-        else if (!device->Updated())
-            why = FlashStatusText(device->LastCode).empty() ? "failed" : FlashStatusText(device->LastCode);
-        else if (device->ImagesWritten == 0)
-            why = "no image of the package is for id code " + HexText(device->IdCode, 4);
-        else if (device->StartTargetAsked)
-            why = Verify(protocol, *device, timings);
-        outcomes.push_back({address, why});
+        if (!device) {
+            outcome.Failure = "not reached";
+        } else {
+            outcome.Device = *device;
+            if (!device->Updated())
+                outcome.Failure = !device->Reason.empty() ? device->Reason
+                                  : !FlashStatusText(device->LastCode).empty()
+                                      ? FlashStatusText(device->LastCode)
+                                      : "failed";
+            else if (device->StartTargetAsked) {
+                outcome.Failure = Verify(protocol, *device, timings);
+                outcome.Checked = outcome.Failure.empty();
+            }
+        }
+        outcomes.push_back(std::move(outcome));
     }
     return true;
 }

@@ -2,10 +2,14 @@
 #include "firmware/flash_prog.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
+#include <iterator>
 #include <memory>
 
 #include "device/main_thread_invoker.h"
+#include "firmware/file_names.h"
+#include "firmware/flash_plan.h"
 #include "link/atomic_file.h"
 #include "link/base_protocol.h"
 #include "link/com_udp.h"
@@ -87,11 +91,13 @@ TFlashProg::~TFlashProg() {
 bool TFlashProg::AddImage(TFlashImage image) {
     if (!Idle()) return false;
     Images_.push_back(std::move(image));
+    Bytes_.clear();
     return true;
 }
 bool TFlashProg::ClearImages() {
     if (!Idle()) return false;
     Images_.clear();
+    Bytes_.clear();
     return true;
 }
 bool TFlashProg::SetAddresses(std::vector<std::int32_t> addresses) {
@@ -110,14 +116,53 @@ bool TFlashProg::SetArpFlush(std::function<void()> flush) {
     return true;
 }
 
+bool TFlashProg::SetPackageIds(std::vector<std::uint32_t> ids) {
+    if (!Idle()) return false;
+    PackageIds_ = std::move(ids);
+    return true;
+}
+
+std::string TFlashProg::CheckImages() {
+    if (!Idle()) return "a run is in progress";
+    return LoadImages();
+}
+
+// Every image read and checked, and its route one the link can take.
+std::string TFlashProg::LoadImages() {
+    if (Images_.empty()) return "there is no image to write";
+    Bytes_.resize(Images_.size());
+    for (std::size_t i = 0; i < Images_.size(); ++i) {
+        const TFlashImage& image = Images_[i];
+        // Behind a port of a link without a gateway the image would go to the station the
+        // port names a channel of: another controller than the one meant.
+        if (image.GatewayPort != 0 && !Udp_ && !Routing_->IsGatewayLink())
+            return "Image " + image.File + " is routed through gateway port " +
+                   std::to_string(image.GatewayPort) + ", but the link has no gateway";
+        if (image.GatewayPort < 0 || image.GatewayPort > 65535)
+            return "Image " + image.File + " has gateway port " + std::to_string(image.GatewayPort) +
+                   ", outside 0 to 65535";
+        try {
+            if (!Bytes_[i]) Bytes_[i] = LoadFlashImage(image);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+    return {};
+}
+
+std::string TFlashProg::RunFailure() const {
+    std::lock_guard lock(Mutex_);
+    return RunFailure_;
+}
+
 bool TFlashProg::Start() {
     {
         std::lock_guard lock(Mutex_);
         if (State_ != TState::Idle || Stop_) return false;
         State_ = TState::StartPending;
         RunStart_ = Now();
-        IdCheckPending_ = true;
         Results_.clear();
+        RunFailure_.clear();
     }
     Changed_.notify_all();
     return true;
@@ -145,9 +190,9 @@ bool TFlashProg::Sleep(milliseconds duration) {
 
 TFlashDateTime TFlashProg::Now() const { return Clock_ ? Clock_() : LocalNow(); }
 
-void TFlashProg::Call(const std::function<void()>& callback) {
-    if (!callback) return;
-    Invoker_.InvokeUnless(callback, [this] { return Stopping(); });
+bool TFlashProg::Call(const std::function<void()>& callback) {
+    if (!callback) return true;
+    return Invoker_.InvokeUnless(callback, [this] { return Stopping(); });
 }
 
 void TFlashProg::ThreadLoop() {
@@ -158,7 +203,17 @@ void TFlashProg::ThreadLoop() {
             if (Stop_) return;
             State_ = TState::Running;
         }
-        if (Protocol_) Run();
+        if (Protocol_) {
+            // Nothing unforeseen may end the program in the middle of a flash: it ends the
+            // run, with its reason, and the controllers not done yet are not updated.
+            try {
+                Run();
+            } catch (const std::exception& e) {
+                EndBeforeAnyController(fsFailed, std::string("the run failed: ") + e.what());
+            } catch (...) {
+                EndBeforeAnyController(fsFailed, "the run failed for an unknown reason");
+            }
+        }
         {
             std::lock_guard lock(Mutex_);
             State_ = TState::Idle;
@@ -184,9 +239,11 @@ void TFlashProg::Run() {
         r.ImageIndex = 0;
         r.ImageCount = static_cast<int>(Images_.size());
     });
+    // Every image read and checked before the first request: a package with a bad image
+    // leaves every controller as it was, none in its boot loader.
+    if (const std::string refusal = LoadImages(); !refusal.empty())
+        return EndBeforeAnyController(fsFileError, refusal);
     LinkWasOpen_ = Protocol_->IsOpen();
-    FilteredImages_ = std::any_of(Images_.begin(), Images_.end(),
-                                  [](const TFlashImage& image) { return image.HardwareId != 0; });
     if (!Udp_) {
         const auto deadline = Clock::now() + Timings_.LinkWait;
         while (!Protocol_->IsOpen() && !Protocol_->Open()) {
@@ -198,18 +255,34 @@ void TFlashProg::Run() {
             if (!Sleep(std::min(left, Timings_.LinkRetry))) break;
         }
     }
-    if (!OpenLink()) {
-        Report(fsOpenError);
-        return;
-    }
+    if (!OpenLink()) return EndBeforeAnyController(fsOpenError, "the link did not open");
     for (std::size_t c = 0; c < Addresses_.size() && !Stopping(); ++c) RunDevice(c);
     if (!LinkWasOpen_) Protocol_->Close();
     if (Udp_) static_cast<TComUdp*>(Protocol_->Medium())->SetRemotePort(DefaultPort_);
     Call(OnRunDone);
 }
 
-void TFlashProg::Abandon(TFlashDeviceResult& device) {
+// Every controller of the run is left as it was, and told why.
+void TFlashProg::EndBeforeAnyController(std::uint8_t code, const std::string& reason) {
+    Report(code);
+    {
+        std::lock_guard lock(Mutex_);
+        RunFailure_ = reason;
+        for (std::size_t c = Results_.size(); c < Addresses_.size(); ++c) {
+            TFlashDeviceResult device;
+            device.Address = Addresses_[c];
+            device.Abandoned = true;
+            device.Reason = reason;
+            device.LastCode = code;
+            Results_.push_back(device);
+        }
+    }
+    Call(OnRunDone);
+}
+
+void TFlashProg::Abandon(TFlashDeviceResult& device, const std::string& reason) {
     device.Abandoned = true;
+    if (device.Reason.empty()) device.Reason = reason;
     if (!LinkWasOpen_) Protocol_->Close();
 }
 
@@ -223,21 +296,21 @@ void TFlashProg::RunDevice(std::size_t index) {
         r.WaitLeft = 0;
     });
     Destination_ = Addresses_[index];
-    IdAsked_ = false;
+    Erased_.clear();
     Call(OnDeviceStart);
     TFlashDeviceResult device;
     device.Address = Addresses_[index];
+    device.Images.resize(Images_.size());
     if (!OpenLink()) {
         Report(fsOpenError);
         device.Abandoned = true;
+        device.Reason = "the link did not open";
+    } else {
+        RunImages(device);
     }
-    for (std::size_t i = 0; i < Images_.size() && !device.Abandoned; ++i) {
-        if (Stopping()) {
-            device.Abandoned = true;
-            break;
-        }
-        if (!RunImage(i, device)) device.Abandoned = true;
-        Status_.Update([i](TFlashStatusRecord& r) { r.ImageIndex = static_cast<int>(i + 1); });
+    if (Stopping() && !device.Abandoned && device.Reason.empty() && !device.Updated()) {
+        device.Abandoned = true;
+        device.Reason = "the run was stopped";
     }
     device.LastCode = Status_.Snapshot().Code;
     {
@@ -247,43 +320,106 @@ void TFlashProg::RunDevice(std::size_t index) {
     Call(OnDeviceDone);
 }
 
-bool TFlashProg::ReadId(std::uint16_t& id) {
-    for (int attempt = 0; attempt < IdReadAttempts && !Stopping(); ++attempt)
-        if (OxId(*Protocol_, id)) return true;
+// Which images go to this controller is settled before its boot loader is started: one
+// that no image is for is left running its application.
+void TFlashProg::RunImages(TFlashDeviceResult& device) {
+    if (!Identify(device)) return;
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < Images_.size(); ++i) {
+        if (ImageIsFor(Images_[i], device, device.Images[i].Reason)) chosen.push_back(i);
+    }
+    if (chosen.empty()) {
+        Report(fsNotSuitable);
+        return Abandon(device, device.IdKnown
+                                   ? "no image of the package is for id code " + HexText(device.IdCode, 4)
+                                   : "no image of the package can be chosen without its id code");
+    }
+    // The target is started after the last image written when any image asks for it (the
+    // package's last one may be for other controllers).
+    const bool startTarget = std::any_of(Images_.begin(), Images_.end(),
+                                         [](const TFlashImage& image) { return image.StartTarget; });
+    for (std::size_t k = 0; k < chosen.size() && !device.Abandoned; ++k) {
+        if (Stopping()) return Abandon(device, "the run was stopped");
+        const std::size_t i = chosen[k];
+        TImageStep step;
+        step.StartTarget = Images_[i].StartTarget || (k + 1 == chosen.size() && startTarget);
+        step.Next = k + 1 < chosen.size() ? &Images_[chosen[k + 1]] : nullptr;
+        const int port = Images_[i].GatewayPort;
+        const bool firstOfRoute =
+            std::none_of(chosen.begin(), chosen.begin() + static_cast<std::ptrdiff_t>(k),
+                         [&](std::size_t j) { return Images_[j].GatewayPort == port; });
+        if (firstOfRoute)
+            std::copy_if(chosen.begin(), chosen.end(), std::back_inserter(step.Route),
+                         [&](std::size_t j) { return Images_[j].GatewayPort == port; });
+        if (!RunImage(i, step, device)) {
+            if (!device.Abandoned) Abandon(device, "the run was stopped");
+            device.Images[i].Reason = device.Reason;
+        }
+        Status_.Update([i](TFlashStatusRecord& r) { r.ImageIndex = static_cast<int>(i + 1); });
+    }
+}
+
+bool TFlashProg::ImageIsFor(const TFlashImage& image, const TFlashDeviceResult& device,
+                            std::string& reason) const {
+    if (image.HardwareId == 0) return true;
+    if (device.IdKnown) {
+        if (image.HardwareId == device.IdCode) return true;
+        reason = "for id code " + HexText(image.HardwareId, 4) + ", not " + HexText(device.IdCode, 4);
+        return false;
+    }
+    // A boot loader tells no id code: a package for one id code only is for this controller.
+    if (PackageIds_.size() == 1 && PackageIds_[0] == image.HardwareId) return true;
+    reason = "for id code " + HexText(image.HardwareId, 4) + "; the controller's id code is unknown";
     return false;
 }
 
-// The package check runs once per run, on the first controller that passes it. The id code
-// of a later controller is read, once, only when an image has a hardware id to hold against
-// it; a controller that cannot tell it is not given up, it only goes without those images.
-bool TFlashProg::CheckId(TFlashDeviceResult& device) {
-    if (IdCheckPending_) {
-        Report(fsReadIdCode);
-        if (!ReadId(device.IdCode)) {
-            Report(fsReadIdCodeFailed);
+bool TFlashProg::ReadId(TFlashDeviceResult& device) {
+    for (int attempt = 0; attempt < IdReadAttempts && !Stopping(); ++attempt) {
+        if (OxId(*Protocol_, device.IdCode)) return device.IdKnown = true;
+        // A controller left in its boot loader by a run that broke off answers no id request:
+        // found after the first silence, not after every attempt.
+        if (attempt == 0 && AnswersAsBootLoader()) {
+            device.FoundInBootLoader = true;
             return false;
         }
-        device.IdKnown = true;
-        Report(fsValidateIdCode);
-        const std::uint16_t id = device.IdCode;
-        // Not allowed when the programmer ends before the answer; the answer lives on its
-        // own, as a hand-over given up may still run.
-        const auto allowed = std::make_shared<bool>(!OnIdCheck);
-        if (OnIdCheck) Call([this, id, allowed] { *allowed = OnIdCheck(id); });
-        if (!*allowed) {
-            Report(fsNotSuitable);
-            return false;
-        }
-        IdCheckPending_ = false;
-        return true;
     }
-    if (device.IdKnown || IdAsked_ || !FilteredImages_) return true;
-    IdAsked_ = true;  // after the first image the controller may be in its boot loader
-    if (ReadId(device.IdCode))
-        device.IdKnown = true;
-    else
+    return false;
+}
+
+// Only a boot loader answers a flash info request; the application does not know it, and
+// nothing on the controller changes by the asking.
+bool TFlashProg::AnswersAsBootLoader() {
+    const LinkSettingsGuard settings(*Protocol_, Timings_.BootReplyTimeout, 1);
+    TFlashInfo ignored;
+    return OxFlashInfo(*Protocol_, 0, ignored);
+}
+
+// Every controller's id code is read and held against the package before anything is
+// written to it; a controller found in its boot loader goes on with the package's filter.
+bool TFlashProg::Identify(TFlashDeviceResult& device) {
+    if (Udp_) static_cast<TComUdp*>(Protocol_->Medium())->SetRemotePort(DefaultPort_);
+    Protocol_->SetAddress(device.Address);
+    Report(fsReadIdCode);
+    if (!ReadId(device)) {
+        if (device.FoundInBootLoader) {
+            Report(fsFBootStarted);
+            return true;
+        }
         Report(fsReadIdCodeFailed);
-    return true;
+        Abandon(device, "its id code could not be read");
+        return false;
+    }
+    Report(fsValidateIdCode);
+    if (!OnIdCheck) return true;
+    const std::uint16_t id = device.IdCode;
+    // The answer lives on its own and is read only when the hand-over ran to its end: one
+    // given up (the programmer stopping) may still run on the main thread after it.
+    const auto answer = std::make_shared<std::atomic<bool>>(false);
+    const bool answered = Call([this, id, answer] { *answer = OnIdCheck(id); });
+    if (answered && *answer) return true;
+    Report(fsNotSuitable);
+    Abandon(device, answered ? "the package is not for id code " + HexText(id, 4) : "the run was stopped");
+    return false;
 }
 
 void TFlashProg::RouteImage(const TFlashImage& image, std::int32_t address) {
@@ -304,7 +440,7 @@ void TFlashProg::RouteImage(const TFlashImage& image, std::int32_t address) {
     Protocol_->SetAddress(channel);
 }
 
-bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
+bool TFlashProg::RunImage(std::size_t index, const TImageStep& step, TFlashDeviceResult& device) {
     const TFlashImage& image = Images_[index];
     const std::int32_t address = device.Address;
     const bool routing = Routing_->IsGatewayLink() && Routing_->RoutingMode();
@@ -320,7 +456,7 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
         if (!StartBootLoader()) {
             Routing_->SetRouting(true);
             Report(fsStartFBootFailed);
-            Abandon(device);
+            Abandon(device, "the gateway's boot loader did not start");
             return false;
         }
         Report(fsFBootStarted);
@@ -329,17 +465,11 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
             Status_.Update([gatewayId](TFlashStatusRecord& r) { r.GatewayId = gatewayId; });
         Routing_->SetRouting(true);
     }
-    // 2., 3. The controller answers as its application: its id code.
-    Protocol_->SetAddress(address);
-    if (!CheckId(device)) {
-        Abandon(device);
-        return false;
-    }
-    // 4., 5. The boot loader.
+    // 2. to 5. The controller (its id code was read before) and its boot loader.
     RouteImage(image, address);
     if (!StartBootLoader()) {
         Report(fsStartFBootFailed);
-        Abandon(device);
+        Abandon(device, "its boot loader did not start");
         return false;
     }
     Report(fsFBootStarted);
@@ -361,49 +491,31 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
     if (!OxFlashAvail(*Protocol_, supported)) {
         Protocol_->Reset();
         Report(fsFailed);
-        Abandon(device);
+        Abandon(device, "its boot loader did not answer the flash support request");
         return false;
     }
     if (!supported) {
         Report(fsNoFlashSupport);
-        Abandon(device);
+        Abandon(device, "its boot loader has no flash support");
         return false;
     }
-    // 7. The file, whole, and long enough for the header its processor patches.
-    std::string bytes;
-    bool readable = true;
-    try {
-        bytes = ReadWholeFile(image.File);
-    } catch (const std::runtime_error&) {
-        readable = false;
-    }
-    const std::size_t headerEnd = image.Processor == 1   ? Arm7HeaderAt + HeaderLength
-                                  : image.Processor == 2 ? CortexHeaderAt + HeaderLength
-                                                         : 0;
-    if (!readable || bytes.empty() || bytes.size() > 0xFFFFFFFFu ||
-        (image.Checksum && bytes.size() < headerEnd)) {
-        Report(fsFileError);
-        Abandon(device);
+    // 7., 8. The image, read and checked before the run.
+    if (!WriteImage(index, step, device)) {
+        if (!device.Abandoned) Abandon(device, "writing image " + std::to_string(index + 1) + " failed");
         return false;
     }
-    // 8. An image for other controllers is left out, as is one for a hardware id that the
-    // controller could not be held against.
-    if (image.HardwareId == 0 || (device.IdKnown && image.HardwareId == device.IdCode)) {
-        if (!WriteImage(image, bytes)) {
-            Abandon(device);
-            return false;
-        }
-        ++device.ImagesWritten;
-    }
+    ++device.ImagesWritten;
+    device.Images[index].Written = true;
     // 9. The application.
     if (!Sleep(Timings_.AfterImage)) return false;
-    if (image.StartTarget) {
+    if (step.StartTarget) {
         device.StartTargetAsked = true;
         bool started = false;
         device.TargetStarted = OxFlashTarget(*Protocol_, started) && started;
         Report(device.TargetStarted ? fsTargetStarted : fsStartTargetFailed);
+        if (!device.TargetStarted) device.Reason = "its boot loader did not start the application";
     }
-    if (index + 1 < Images_.size() && Images_[index + 1].GatewayPort != image.GatewayPort && !WaitForTarget())
+    if (step.Next && step.Next->GatewayPort != image.GatewayPort && !WaitForTarget())
         Report(fsStartTargetFailed);
     if (routing) {
         Routing_->SetRouting(false);
@@ -411,6 +523,30 @@ bool TFlashProg::RunImage(std::size_t index, TFlashDeviceResult& device) {
         bool started = false;
         if (OxFlashTarget(*Protocol_, started) && started) Report(fsTargetStarted);
         Routing_->SetRouting(true);
+    }
+    return true;
+}
+
+// Before the first byte goes to a flash, every image of the controller that goes there is
+// laid over its layout as the writer would write it. One that does not fit, or that would be
+// written over flash no erase reached, refuses them all; the boot loader is asked to start
+// the application again, which nothing has touched.
+bool TFlashProg::CheckPlacement(std::size_t index, const TFlashInfo& layout, const TImageStep& step,
+                                TFlashDeviceResult& device) {
+    std::set<std::uint64_t> erased = Erased_[Images_[index].GatewayPort];
+    for (const std::size_t j : step.Route) {
+        const TFlashImage& image = Images_[j];
+        TFlashInfo own = layout;
+        if (j != index) QueryLayout(image.Offset, own);
+        const std::string refusal =
+            CheckFlashPlacement(own, image.Offset, Bytes_[j]->size(), FlashBlockSize(image.Processor),
+                                FlashTailSize(image.Processor, image.Checksum), erased);
+        if (refusal.empty()) continue;
+        Report(fsFailed);
+        bool ignored = false;
+        OxFlashTarget(*Protocol_, ignored);
+        Abandon(device, "image " + std::to_string(j + 1) + " " + refusal + "; nothing was written");
+        return false;
     }
     return true;
 }
@@ -476,30 +612,41 @@ void TFlashProg::QueryLayout(std::uint32_t address, TFlashInfo& layout) {
 // a sector that still needs erasing. The distance is taken from the start of that sector,
 // so that sectors of any mix of sizes are found. Blocks pass the block size; a write shorter
 // than the blocks before it passes its own length, lest it erase the sector they began.
-bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach) {
-    const std::uint64_t last = at + length - 1;
-    const auto sector = FindFlashSector(layout, last);
-    if (!sector) {
+// Whatever the layout, no byte goes to a sector this run has not erased.
+bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach,
+                                std::set<std::uint64_t>& erased, TFlashDeviceResult& device) {
+    const auto erase = SectorToErase(layout, at, length, reach);
+    if (!erase) {
         Report(fsFailed);
+        Abandon(device, "$" + HexText(at, 8) + " lies outside the controller's flash");
         return false;
     }
-    if (last - sector->Start >= reach) return true;
-    Report(fsErase);
-    if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
-        Protocol_->Reset();
-        Report(fsFailed);
-        return false;
+    if (*erase) {
+        const std::uint64_t last = at + length - 1;
+        Report(fsErase);
+        if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
+            Protocol_->Reset();
+            Report(fsFailed);
+            Abandon(device, "erasing the sector at $" + HexText((*erase)->Start, 8) + " failed");
+            return false;
+        }
+        erased.insert((*erase)->Start);
+        QueryLayout(static_cast<std::uint32_t>(last), layout);
     }
-    QueryLayout(static_cast<std::uint32_t>(last), layout);
-    return true;
+    if (LandsOnErasedFlash(layout, at, length, erased)) return true;
+    Report(fsFailed);
+    Abandon(device, "$" + HexText(at, 8) + " lies in a sector that was not erased");
+    return false;
 }
 
 // The H8 and ARM7 writer, and the Cortex-M3 writer (256-byte blocks, its header in the
 // third block, no pause between blocks).
-bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) {
+bool TFlashProg::WriteImage(std::size_t index, const TImageStep& step, TFlashDeviceResult& device) {
+    const TFlashImage& image = Images_[index];
+    const std::string& bytes = *Bytes_[index];
     const bool h8 = image.Processor != 1 && image.Processor != 2;
     const bool cortex = image.Processor == 2;
-    const std::size_t blockSize = h8 ? 200 : 256;
+    const std::size_t blockSize = FlashBlockSize(image.Processor);
     const auto size = static_cast<std::uint32_t>(bytes.size());
     Status_.Update([size](TFlashStatusRecord& r) {
         r.BytesWritten = 0;
@@ -510,10 +657,8 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
     TFlashInfo layout;
     LayoutKnown_ = false;
     QueryLayout(image.Offset, layout);
-    if (!FindFlashSector(layout, image.Offset)) {
-        Report(fsFailed);
-        return false;
-    }
+    if (!step.Route.empty() && !CheckPlacement(index, layout, step, device)) return false;
+    std::set<std::uint64_t>& erased = Erased_[image.GatewayPort];
 
     const std::size_t headerAt = cortex ? CortexHeaderAt : Arm7HeaderAt;
     const bool armHeader = image.Checksum && !h8;
@@ -530,12 +675,13 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
         if (armHeader) PatchArmHeader(block, pos, headerAt, checksum, size, date, time);
         if (image.Checksum && h8)
             for (char b : block) h8Sum = static_cast<std::uint16_t>(h8Sum + static_cast<std::uint8_t>(b));
-        if (!EraseIfReached(layout, at, n, blockSize)) return false;
+        if (!EraseIfReached(layout, at, n, blockSize, erased, device)) return false;
         Report(fsWrite);
         if (!OxFlashWrite(*Protocol_, static_cast<std::uint32_t>(at),
                           {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()})) {
             Protocol_->Reset();
             Report(fsFailed);
+            Abandon(device, "writing the block at $" + HexText(at, 8) + " failed");
             return false;
         }
         if (!cortex && !Sleep(Timings_.BlockPause)) return false;
@@ -549,12 +695,15 @@ bool TFlashProg::WriteImage(const TFlashImage& image, const std::string& bytes) 
         if (image.Checksum) {
             // The two bytes behind the image may begin the next sector: reached by nothing
             // the last block erased, so held against the two bytes alone.
-            if (!EraseIfReached(layout, at, 2, 2)) return false;
+            if (!EraseIfReached(layout, at, 2, 2, erased, device)) return false;
             const std::uint16_t sum = static_cast<std::uint16_t>(~h8Sum);
             const std::uint8_t tail[2] = {static_cast<std::uint8_t>(sum >> 8),
                                           static_cast<std::uint8_t>(sum & 0xFF)};
             ok = OxFlashWrite(*Protocol_, static_cast<std::uint32_t>(at), tail);
-            if (!ok) Protocol_->Reset();
+            if (!ok) {
+                Protocol_->Reset();
+                Abandon(device, "writing the checksum at $" + HexText(at, 8) + " failed");
+            }
         }
         Report(ok ? fsIdle : fsFailed);
         return ok;

@@ -5,8 +5,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -60,19 +62,31 @@ class TFlashRouting {
     virtual std::int32_t GatewayStation() const { return 0; }
 };
 
+// What became of one image on one controller.
+struct TFlashImageResult {
+    bool Written = false;
+    bool LeftOut = false;  // not for this controller (its hardware id), so never tried
+    std::string Reason;    // why it was not written: another hardware id, or the step that failed
+};
+
 // How one controller of the last run ended.
 struct TFlashDeviceResult {
     std::int32_t Address = 0;
     bool Abandoned = false;  // a step failed and its images were left
+    std::string Reason;      // why, when abandoned: the step that failed, in words
     bool StartTargetAsked = false;
     bool TargetStarted = false;  // start target answered 0x55
     std::uint8_t LastCode = fsIdle;
     bool IdKnown = false;
     std::uint16_t IdCode = 0;  // read before its boot loader was started
-    int ImagesWritten = 0;     // images not left out for another hardware id
-    // Updated: not abandoned and, when its target was to be started, started. An image left
-    // out for another hardware id counts as done: callers check ImagesWritten as well.
-    bool Updated() const { return !Abandoned && (!StartTargetAsked || TargetStarted); }
+    // It answered as its boot loader, not as its application (an earlier update broke off):
+    // its id code was not known, the package's filter stood in for it.
+    bool FoundInBootLoader = false;
+    int ImagesWritten = 0;
+    std::vector<TFlashImageResult> Images;  // one per image of the run, in order
+    // Updated: not abandoned, at least one image written and, when its target was to be
+    // started, started. A controller no image is for was not updated.
+    bool Updated() const { return !Abandoned && ImagesWritten > 0 && (!StartTargetAsked || TargetStarted); }
 };
 
 // Writes a list of images into the flash of the controllers of an address list, on a
@@ -97,11 +111,20 @@ class TFlashProg {
     // the end of the run: these calls change nothing then and return false, and the On*
     // callbacks are set only while Idle().
     bool AddImage(TFlashImage image);
+    const std::vector<TFlashImage>& Images() const { return Images_; }
     bool ClearImages();
     bool SetAddresses(std::vector<std::int32_t> addresses);
     bool SetRouting(std::unique_ptr<TFlashRouting> routing);
     // Clears the address-resolution cache while a controller restarts on the network.
     bool SetArpFlush(std::function<void()> flush);
+    // The id codes the package is for (empty: any). A controller found in its boot loader
+    // tells no id code: when the package is for one id code only, it is taken to be that.
+    bool SetPackageIds(std::vector<std::uint32_t> ids);
+
+    // Reads and checks every image (LoadFlashImage) and that the link can take each one's
+    // route, while idle, so that a caller can refuse a run before it starts. Empty when
+    // all is well, else the first refusal. A run checks again before its first request.
+    std::string CheckImages();
 
     // Starts a run; false (nothing started) while one is pending or running. The id
     // check is pending from here until the first controller passed it; the time stamp of
@@ -112,6 +135,9 @@ class TFlashProg {
 
     const TFlashStatus& Status() const { return Status_; }
     std::vector<TFlashDeviceResult> Results() const;
+    // Why the last run ended before any controller was touched (an image refused, the link
+    // not open); empty when its controllers were run.
+    std::string RunFailure() const;
 
     std::function<void(std::int32_t address, std::uint8_t code)> OnStatus;
     std::function<bool(std::uint16_t idCode)> OnIdCheck;
@@ -122,25 +148,41 @@ class TFlashProg {
 
   private:
     enum class TState { Idle, StartPending, Running };
+    // What a controller's run asks of one of its images.
+    struct TImageStep {
+        bool StartTarget = false;
+        const TFlashImage* Next = nullptr;  // the image written after it, if any
+        // For the first image of its gateway port: every image of the controller that goes
+        // there, laid over the flash before the first byte is written.
+        std::vector<std::size_t> Route;
+    };
 
     void ThreadLoop();
     void Run();
+    void EndBeforeAnyController(std::uint8_t code, const std::string& reason);
     void RunDevice(std::size_t index);
-    bool RunImage(std::size_t index, TFlashDeviceResult& device);
-    bool CheckId(TFlashDeviceResult& device);
-    bool ReadId(std::uint16_t& id);
+    void RunImages(TFlashDeviceResult& device);
+    bool RunImage(std::size_t index, const TImageStep& step, TFlashDeviceResult& device);
+    bool Identify(TFlashDeviceResult& device);
+    bool ReadId(TFlashDeviceResult& device);
+    bool AnswersAsBootLoader();
+    bool ImageIsFor(const TFlashImage& image, const TFlashDeviceResult& device, std::string& reason) const;
+    bool CheckPlacement(std::size_t index, const TFlashInfo& layout, const TImageStep& step,
+                        TFlashDeviceResult& device);
+    std::string LoadImages();
     void RouteImage(const TFlashImage& image, std::int32_t address);
     bool StartBootLoader();
     bool WaitForTarget();
-    bool WriteImage(const TFlashImage& image, const std::string& bytes);
+    bool WriteImage(std::size_t index, const TImageStep& step, TFlashDeviceResult& device);
     void QueryLayout(std::uint32_t address, TFlashInfo& layout);
-    bool EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach);
+    bool EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_t length, std::size_t reach,
+                        std::set<std::uint64_t>& erased, TFlashDeviceResult& device);
     void Report(std::uint8_t code);
-    void Abandon(TFlashDeviceResult& device);
+    void Abandon(TFlashDeviceResult& device, const std::string& reason);
     bool OpenLink();
     bool Sleep(std::chrono::milliseconds duration);
     bool Stopping() const;
-    void Call(const std::function<void()>& callback);
+    bool Call(const std::function<void()>& callback);
     TFlashDateTime Now() const;
 
     TBaseProtocol* Protocol_;
@@ -153,22 +195,27 @@ class TFlashProg {
     std::uint16_t DefaultPort_ = 0;
 
     std::vector<TFlashImage> Images_;
+    // Each image's bytes, read and checked before the first controller is touched (by
+    // CheckImages, or at the start of the run): what was checked is what is written.
+    std::vector<std::shared_ptr<const std::string>> Bytes_;
     std::vector<std::int32_t> Addresses_;
+    std::vector<std::uint32_t> PackageIds_;
 
-    mutable std::mutex Mutex_;  // guards State_, Stop_, Results_
+    mutable std::mutex Mutex_;  // guards State_, Stop_, Results_, RunFailure_
     std::condition_variable Changed_;
     TState State_ = TState::Idle;
     bool Stop_ = false;
     std::vector<TFlashDeviceResult> Results_;
+    std::string RunFailure_;
 
     // The run's own state, touched by the thread only.
     TFlashStatus Status_;
-    bool IdCheckPending_ = false;
     bool LinkWasOpen_ = false;
     std::int32_t Destination_ = 0;
-    bool LayoutKnown_ = false;     // a flash info query of this image succeeded
-    bool FilteredImages_ = false;  // an image of the run has a hardware id
-    bool IdAsked_ = false;         // the id code of the current controller was asked for
+    bool LayoutKnown_ = false;  // a flash info query of this image succeeded
+    // The sectors of the current controller erased in this run (their starts), by the
+    // gateway port of the flash they lie in.
+    std::map<int, std::set<std::uint64_t>> Erased_;
     TFlashDateTime RunStart_;
     std::thread Thread_;
 };

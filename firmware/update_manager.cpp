@@ -64,7 +64,8 @@ std::string LocalNowText() {
 std::string MakePrivateFolder(const char* pattern) {
     std::error_code error;
     std::string path = (fs::temp_directory_path(error) / pattern).string();
-    if (error || !::mkdtemp(path.data())) throw std::runtime_error("no private temporary folder could be made");
+    if (error || !::mkdtemp(path.data()))
+        throw std::runtime_error("no private temporary folder could be made");
     return path;
 }
 

@@ -2,6 +2,7 @@
 #include "firmware/update_window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 
@@ -206,7 +207,7 @@ void TUpdateWindowCore::CreateProgrammer() {
 
 bool TUpdateWindowCore::Running() const { return Prog_ && !Prog_->Idle(); }
 
-bool TUpdateWindowCore::StartRun() {
+bool TUpdateWindowCore::StartRun(bool unattended) {
     if (Running()) return false;
     if (!Protocol_) {
         ShowError("There is no link to update through.");
@@ -244,6 +245,20 @@ bool TUpdateWindowCore::StartRun() {
     Prog_->SetAddresses(addresses);
     Prog_->ClearImages();
     if (!PrepareRun()) {
+        Manager_.reset();
+        return false;
+    }
+    // Every image read and checked before the first request goes out.
+    Prog_->SetPackageIds(Manager_ ? Manager_->FilterIds() : std::vector<std::uint32_t>{});
+    if (const std::string refusal = Prog_->CheckImages(); !refusal.empty()) {
+        ShowError(refusal + "; nothing was written.");
+        Manager_.reset();
+        return false;
+    }
+    // A file restored from an earlier session, or chosen a while ago, is never written
+    // without the engineer seeing what and where.
+    if (!unattended && Hooks_.Confirm && !Hooks_.Confirm(RunQuestion(RunRows_))) {
+        Log_.Add(ulInfo, "Firmware update cancelled: nothing was written.");
         Manager_.reset();
         return false;
     }
@@ -309,6 +324,42 @@ bool TUpdateWindowCore::PrepareRun() {
     return true;
 }
 
+std::string TUpdateWindowCore::RunQuestion(const std::vector<int>& rows) const {
+    namespace fs = std::filesystem;
+    std::string text = "Write this firmware into the controllers below?\n\nFile: " + FileName() +
+                       "\nFolder: " + fs::path(CurrentFile_).parent_path().string();
+    std::error_code error;
+    const auto size = fs::file_size(CurrentFile_, error);
+    if (!error) text += "\nSize: " + std::to_string(size) + " bytes";
+    const auto written = fs::last_write_time(CurrentFile_, error);
+    if (!error) {
+        const auto since = written - fs::file_time_type::clock::now();
+        const std::time_t when = std::chrono::system_clock::to_time_t(
+            std::chrono::system_clock::now() +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+        std::tm local{};
+        localtime_r(&when, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%d-%m-%Y %H:%M:%S", &local);
+        text += "\nDate: " + std::string(stamp);
+    }
+    text += "\n\nImages:";
+    const auto describe = [](const TFlashImage& image) {
+        return " at $" + HexText(image.Offset, 8) + ", " + ProcessorName(image.Processor) + ", checksum " +
+               (image.Checksum ? "on" : "off") +
+               (image.HardwareId ? ", for id code " + HexText(image.HardwareId, 4) : std::string());
+    };
+    for (std::size_t i = 0; Prog_ && i < Prog_->Images().size(); ++i) {
+        const TFlashImage& image = Prog_->Images()[i];
+        text += "\n  " + std::to_string(i + 1) + ": " +
+                std::filesystem::path(image.File).filename().string() + describe(image);
+    }
+    text += "\n\nControllers:";
+    for (const int row : rows)
+        if (row >= 0 && row < Devices_.Count()) text += "\n  " + Devices_.At(row).Address;
+    return text;
+}
+
 void TUpdateWindowCore::OnStatus(std::int32_t address, std::uint8_t code) {
     const std::string text = FlashStatusText(code);
     if (text.empty()) return;
@@ -333,19 +384,36 @@ void TUpdateWindowCore::OnDeviceStart() {
 void TUpdateWindowCore::OnDeviceDone() {
     if (CurrentRow_ < 0 || CurrentRow_ >= Devices_.Count()) return;
     const auto results = Prog_->Results();
-    // A controller that was given no image of the package (each was for another hardware
-    // id) was not updated.
-    const bool written = !results.empty() && results.back().ImagesWritten > 0;
-    if (!results.empty() && results.back().Updated() && !written)
-        Log_.Add(ulError, "Device " + FlashAddressText(results.back().Address) +
-                              ": no image of the package is for its id code");
-    const bool updated = !results.empty() && results.back().Updated() && written;
+    const bool updated = !results.empty() && results.back().Updated();
+    if (!results.empty()) {
+        const TFlashDeviceResult& r = results.back();
+        const std::string device = "Device " + FlashAddressText(r.Address);
+        if (r.FoundInBootLoader) Log_.Add(ulStatus, device + " was found running its boot loader");
+        for (std::size_t i = 0; i < r.Images.size(); ++i)
+            if (r.Images[i].LeftOut)
+                Log_.Add(ulInfo,
+                         device + ", image " + std::to_string(i + 1) + " left out: " + r.Images[i].Reason);
+        if (updated)
+            Log_.Add(ulInfo, device + ": " + std::to_string(r.ImagesWritten) +
+                                 " image(s) written; not verified by read-back");
+        else
+            Log_.Add(ulError, device + ": not updated: " + (r.Reason.empty() ? "failed" : r.Reason));
+    }
     Devices_.At(CurrentRow_).SetState(updated ? udsUpdated : udsError);
     RowChanged(CurrentRow_);
     CurrentRow_ = -1;
 }
 
 void TUpdateWindowCore::OnRunDone() {
+    if (const std::string failure = Prog_->RunFailure(); !failure.empty()) {
+        Log_.Add(ulError, failure + "; nothing was written.");
+        // No controller of the run was started: each row says so.
+        for (const int row : RunRows_)
+            if (row < Devices_.Count() && Devices_.At(row).State == udsWaiting) {
+                Devices_.At(row).SetState(udsError);
+                RowChanged(row);
+            }
+    }
     Log_.Add(ulInfo, Rule);
     Log_.Add(ulInfo, "Update task finished at : " + (Hooks_.NowText ? Hooks_.NowText() : LocalNowText()));
     Log_.Add(ulInfo, Rule);
@@ -372,7 +440,7 @@ void TUpdateWindowCore::Tick() {
     if (AutoStart_) {
         AutoStart_ = false;
         AutoStarted_ = true;
-        StartRun();
+        StartRun(true);
     }
     if (Prog_->Idle()) {
         // Only now: the programmer asks the package during the run, and the manager deletes

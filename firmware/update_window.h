@@ -41,6 +41,9 @@ struct TUpdateWindowHooks {
     std::function<void()> Close;
     // Where packages are extracted (empty: a private temporary folder).
     std::string TempFolder;
+    // Asks whether a run started by hand goes ahead (the question names the file, the
+    // images and the controllers); true: it does. Unset: it goes ahead.
+    std::function<bool(const std::string& question)> Confirm;
 };
 
 // Which actions the window offers.
@@ -108,8 +111,13 @@ class TUpdateWindowCore {
     void SetSearchResult(const std::vector<std::string>& lines);
     TUpdateLog& Log() { return Log_; }
 
-    // Starts a run ("Firmware update"); false when nothing started (an error is shown).
-    bool StartRun();
+    // Starts a run ("Firmware update"); false when nothing started (an error is shown, or
+    // the question of a run started by hand was not answered yes). An unattended run ("+U")
+    // asks nothing.
+    bool StartRun(bool unattended = false);
+    // What a run started by hand asks before it writes: the file (name, folder, date,
+    // size), the images and the controllers.
+    std::string RunQuestion(const std::vector<int>& rows) const;
     // The 100 ms timer's work.
     void Tick();
     bool Running() const;

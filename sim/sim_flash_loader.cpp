@@ -2,7 +2,9 @@
 #include "sim/sim_flash_loader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace ryvorn::sim {
 
@@ -175,6 +177,9 @@ std::optional<Bytes> SimFlashLoader::Write(uint32_t address, std::span<const uin
         return std::nullopt;
     }
     if (BadWriteCountdown > 0 && --BadWriteCountdown == 0) return Bytes{No};
+    // The controller is busy: the block is taken, its acknowledgement comes late.
+    if (LateAckCountdown > 0 && --LateAckCountdown == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(LateAckMs));
     const auto place = Locate(address, data.size());
     if (!place) return Bytes{No};
     ++Writes;
@@ -285,6 +290,14 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
          : w[1] == "silent"   ? SilentCountdown
          : w[1] == "infofail" ? InfoFailCountdown
                               : SlowStart) = static_cast<unsigned>(a);
+        if (w[1] == "silent" && a == 0) Silent_ = false;
+        return "ok";
+    }
+    int64_t ms = 0;
+    if (w.size() == 4 && w[1] == "lateack" && ParseNumber(w[2], a) && a >= 0 && a < 1000000 &&
+        ParseNumber(w[3], ms) && ms >= 0 && ms <= 60000) {
+        LateAckCountdown = static_cast<unsigned>(a);
+        LateAckMs = static_cast<unsigned>(ms);
         return "ok";
     }
     if (w.size() >= 2 && w[1] == "noflash") return flag(NoFlash);
@@ -298,7 +311,8 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
         ImageCheck = Check::None;
         NoFlash = StayInApplication = Silent_ = false;
         EraseFailsAt.reset();
-        BadWriteCountdown = SilentCountdown = InfoFailCountdown = SlowStart = ComingUp_ = 0;
+        BadWriteCountdown = SilentCountdown = InfoFailCountdown = SlowStart = ComingUp_ = LateAckCountdown =
+            0;
         Log.clear();
         Erases = Writes = UnerasedWrites = TargetStarts = 0;
         WrittenFrom_.reset();
@@ -307,7 +321,8 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
     }
     return "error: usage: boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | "
            "boot check none|h8|arm7|cortex | boot erasefail ADDR|off | boot badwrite N | boot silent N | "
-           "boot infofail N | boot slowstart N | boot noflash 0|1 | boot stayapp 0|1 | boot mode "
+           "boot infofail N | boot slowstart N | boot lateack N MS | boot noflash 0|1 | boot stayapp 0|1 | "
+           "boot mode "
            "application|bootloader | boot "
            "reset";
 }

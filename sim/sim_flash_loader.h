@@ -46,7 +46,9 @@ class SimFlashLoader : public SimModule {
     std::optional<Bytes> Handle(std::span<const uint8_t> r) override;
     // boot get | boot log | boot dump ADDR LEN | boot layout START SIZE... | boot check KIND
     // | boot erasefail ADDR|off | boot badwrite N | boot silent N | boot noflash 0|1
-    // | boot infofail N | boot slowstart N | boot stayapp 0|1 | boot mode application|bootloader | boot reset
+    // | boot infofail N | boot slowstart N | boot lateack N MS | boot stayapp 0|1
+    // | boot mode application|bootloader | boot reset
+    // "boot silent 0" ends a silence: the controller was power-cycled, in the program it ran.
     std::optional<std::string> Command(const Words& words) override;
 
     // The layout reported by the flash info request; the flash is as large as its sectors.
@@ -64,6 +66,8 @@ class SimFlashLoader : public SimModule {
     unsigned SilentCountdown = 0;          // from the n-th write from now on, silence
     unsigned InfoFailCountdown = 0;        // from the n-th flash info from now on, no answer
     unsigned SlowStart = 0;                // requests unanswered after the target starts (it comes up)
+    unsigned LateAckCountdown = 0;         // the n-th write from now is acknowledged LateAckMs late
+    unsigned LateAckMs = 0;
 
     std::vector<uint8_t> Flash;
     std::vector<bool> Erased;

@@ -49,6 +49,13 @@ TUpdateForm::TUpdateForm(TUpdateFormSetup setup, QWidget* parent)
     };
     hooks.Close = [this] { QTimer::singleShot(0, this, [this] { done(QDialog::Accepted); }); };
     hooks.TempFolder = Setup_.TempFolder;
+    hooks.Confirm = [this](const std::string& question) {
+        QMessageBox box(QMessageBox::Question, windowTitle(), QString::fromLatin1(question),
+                        QMessageBox::Ok | QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("UpdateQuestion"));
+        box.setDefaultButton(QMessageBox::Cancel);
+        return box.exec() == QMessageBox::Ok;
+    };
     Core_ = std::make_unique<TUpdateWindowCore>(Setup_.Protocol, Setup_.Address, *Invoker_, hooks,
                                                 Setup_.Timings);
     Core_->Restore(Setup_.Settings);

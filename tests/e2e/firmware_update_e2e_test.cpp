@@ -145,7 +145,10 @@ TEST(FirmwareUpdateCli, ControllerWithoutAnImageOfThePackageFails) {
         const auto r = CliWithin(With(sim.UdpOptions(), {"firmware", "update", package.Path}), 60s);
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_TRUE(Contains(r.Err, "no image of the package is for id code 0617")) << r.Err;
-        EXPECT_FALSE(Contains(r.Out, "updated")) << r.Out;
+        EXPECT_FALSE(Contains(r.Out, ": updated")) << r.Out;
+        EXPECT_TRUE(
+            Contains(r.Out, "Device 127.0.0.2: not updated: no image of the package is for id code 0617"))
+            << r.Out;
         const auto state = sim.Query("boot get");
         EXPECT_TRUE(state && Contains(*state, "writes=0")) << state.value_or("no answer");
     }
@@ -181,13 +184,15 @@ TEST(FirmwareUpdateCli, EachBootLoaderFaultFailsItsControllerAndTheNextIsUpdated
     struct Case {
         std::string Knob;
         std::string Status;
+        std::string Reason;
     };
     for (const Case& c : std::vector<Case>{
-             {"boot noflash 1", "No Flash support"},
-             {"boot erasefail 0", "Failed"},
-             {"boot badwrite 2", "Failed"},
-             {"boot silent 3", "Failed"},
-             {"identity id=0999", "QIP file not suitable for connected device"},
+             {"boot noflash 1", "No Flash support", "its boot loader has no flash support"},
+             {"boot erasefail 0", "Failed", "erasing the sector at $00000000 failed"},
+             {"boot badwrite 2", "Failed", "writing the block at $00000100 failed"},
+             {"boot silent 3", "Failed", "writing the block at $00000200 failed"},
+             {"identity id=0999", "QIP file not suitable for connected device",
+              "the package is not for id code 0999"},
          }) {
         SCOPED_TRACE(c.Knob);
         SimProcess first({}, false);
@@ -201,7 +206,8 @@ TEST(FirmwareUpdateCli, EachBootLoaderFaultFailsItsControllerAndTheNextIsUpdated
         EXPECT_EQ(r.ExitCode, 1);
         EXPECT_TRUE(Contains(r.Err, "Device 127.0.0.2, status: " + c.Status)) << r.Err;
         EXPECT_TRUE(Contains(
-            r.Err, "ryvorn-cli: firmware update: 1 of 2 controller(s) not updated (127.0.0.2: " + c.Status))
+            r.Err,
+            "ryvorn-cli: firmware update: 1 of 2 controller(s) not updated (127.0.0.2: " + c.Reason + ")"))
             << r.Err;
         EXPECT_TRUE(Contains(r.Out, "Device 127.0.0.3: updated")) << r.Out;
         const auto dump = second.Query("boot dump 0 1200");

@@ -243,115 +243,243 @@ TEST(FlashProg, MixedSectorMapErasesEverySectorTheImageReaches) {
 TEST(FlashProg, EachFailingStepEndsItsControllerAndTheNextIsUpdated) {
     TempFolder dir("flash-fail");
     WriteBytes(dir.Path() / "ok.bin", Pattern(300, 2));
-    WriteBytes(dir.Path() / "short.bin", Pattern(99, 2));
     struct Case {
         const char* Name;
         std::function<void(sim::SimFlashLoader&)> Knob;
-        std::string File;
         int Status;
         bool Erased;  // whether any erase reached the first controller
+        std::string Reason;
     };
     for (const Case& c : std::vector<Case>{
-             {"stays in the application", [](auto& l) { l.StayInApplication = true; }, "ok.bin", 12, false},
-             {"no flash support", [](auto& l) { l.NoFlash = true; }, "ok.bin", 4, false},
-             {"erase fails", [](auto& l) { l.EraseFailsAt = 0; }, "ok.bin", 8, false},
-             {"write reads back different", [](auto& l) { l.BadWriteCountdown = 2; }, "ok.bin", 8, true},
-             {"silent from the 2nd write", [](auto& l) { l.SilentCountdown = 2; }, "ok.bin", 8, true},
-             {"too short for its header", [](auto&) {}, "short.bin", 3, false},
-             {"missing file", [](auto&) {}, "none.bin", 3, false},
-             {"image check fails", [](auto& l) { l.ImageCheck = sim::SimFlashLoader::Check::H8; }, "ok.bin",
-              10, true},
+             {"stays in the application", [](auto& l) { l.StayInApplication = true; }, 12, false,
+              "its boot loader did not start"},
+             {"no flash support", [](auto& l) { l.NoFlash = true; }, 4, false,
+              "its boot loader has no flash support"},
+             {"erase fails", [](auto& l) { l.EraseFailsAt = 0; }, 8, false,
+              "erasing the sector at $00000000 failed"},
+             {"write reads back different", [](auto& l) { l.BadWriteCountdown = 2; }, 8, true,
+              "writing the block at $00000100 failed"},
+             {"silent from the 2nd write (the link lost)", [](auto& l) { l.SilentCountdown = 2; }, 8, true,
+              "writing the block at $00000100 failed"},
+             {"image check fails", [](auto& l) { l.ImageCheck = sim::SimFlashLoader::Check::H8; }, 10, true,
+              "its boot loader did not start the application"},
          }) {
         SCOPED_TRACE(c.Name);
         Rig rig({1, 2});
         c.Knob(rig.Loader(1));
-        rig.Prog->AddImage({dir.Prefix() + c.File, 1, 0, true, true, 0, 0});
+        rig.Prog->AddImage({dir.Prefix() + "ok.bin", 1, 0, true, true, 0, 0});
         rig.Run();
         EXPECT_EQ(rig.Statuses[1].back(), c.Status);
         EXPECT_EQ(rig.Loader(1).Erases > 0, c.Erased);
-        const auto results = rig.Prog->Results();
+        auto results = rig.Prog->Results();
         ASSERT_EQ(results.size(), 2u);
         EXPECT_FALSE(results[0].Updated());
-        if (c.File == "ok.bin") {
-            EXPECT_TRUE(results[1].Updated());
-            EXPECT_EQ(rig.Statuses[2].back(), 9);
-            EXPECT_EQ(rig.Loader(2).State, sim::SimFlashLoader::Mode::Application);
+        EXPECT_EQ(results[0].Reason, c.Reason);
+        EXPECT_TRUE(results[1].Updated());
+        EXPECT_EQ(rig.Statuses[2].back(), 9);
+        EXPECT_EQ(rig.Loader(2).State, sim::SimFlashLoader::Mode::Application);
+
+        // The fault gone, a second run brings the first controller back, from wherever the
+        // first run left it (its boot loader among them).
+        sim::SimFlashLoader& first = rig.Loader(1);
+        first.StayInApplication = first.NoFlash = false;
+        first.EraseFailsAt.reset();
+        first.BadWriteCountdown = 0;
+        first.ImageCheck = sim::SimFlashLoader::Check::None;
+        const auto left = first.State;
+        first.Command({"boot", "reset"});
+        first.State = left;
+        rig.Run();
+        results = rig.Prog->Results();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_TRUE(results[0].Updated()) << results[0].Reason;
+        EXPECT_EQ(Dump(first, 0, 16), Dump(rig.Loader(2), 0, 16));
+    }
+}
+
+TEST(FlashProg, ABadImageRefusesTheRunBeforeAnyRequest) {
+    TempFolder dir("flash-refused");
+    WriteBytes(dir.Path() / "ok.bin", Pattern(300, 2));
+    WriteBytes(dir.Path() / "short.bin", Pattern(99, 2));
+    WriteBytes(dir.Path() / "empty.bin", "");
+    std::filesystem::create_directories(dir.Path() / "folder");
+    const std::string ok = dir.Prefix() + "ok.bin";
+    struct Case {
+        const char* Name;
+        std::vector<TFlashImage> Images;
+        std::string Refusal;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a missing second image",
+              {{ok, 1, 0, false, false, 0, 0}, {dir.Prefix() + "none.bin", 1, 0, true, false, 0, 0x1000}},
+              "Image " + dir.Prefix() + "none.bin does not exist"},
+             {"a folder as an image",
+              {{dir.Prefix() + "folder", 1, 0, true, false, 0, 0}},
+              "Image " + dir.Prefix() + "folder is a folder, not a file"},
+             {"an empty image",
+              {{dir.Prefix() + "empty.bin", 1, 0, true, false, 0, 0}},
+              "Image " + dir.Prefix() + "empty.bin is empty"},
+             {"too short for its checksum header",
+              {{dir.Prefix() + "short.bin", 1, 0, true, true, 0, 0}},
+              "Image " + dir.Prefix() +
+                  "short.bin holds 99 bytes, too few for the checksum header (100 bytes) of its processor"},
+             {"no processor",
+              {{ok, 3, 0, true, false, 0, 0}},
+              "Image " + ok + " has no processor (H8, ARM7 or CORTEX-M3) to be written for"},
+             {"past the address space",
+              {{ok, 1, 0, true, false, 0, 0xFFFFFF00}},
+              "Image " + ok + " at $FFFFFF00 runs past the end of the address space"},
+             {"a gateway on a link without one",
+              {{ok, 1, 0, true, false, 6770, 0}},
+              "Image " + ok + " is routed through gateway port 6770, but the link has no gateway"},
+         }) {
+        SCOPED_TRACE(c.Name);
+        Rig rig({1, 2});
+        for (const TFlashImage& image : c.Images) rig.Prog->AddImage(image);
+        EXPECT_EQ(rig.Prog->CheckImages(), c.Refusal);
+        rig.Run();
+        EXPECT_TRUE(rig.Protocol.TakeRequests().empty()) << "not one request";
+        EXPECT_EQ(rig.Prog->RunFailure(), c.Refusal);
+        const auto results = rig.Prog->Results();
+        ASSERT_EQ(results.size(), 2u);
+        for (const auto& r : results) {
+            EXPECT_FALSE(r.Updated());
+            EXPECT_EQ(r.Reason, c.Refusal);
+        }
+        EXPECT_EQ(rig.Loader(1).State, sim::SimFlashLoader::Mode::Application);
+    }
+}
+
+TEST(FlashProg, AnImageThatWouldMissErasedFlashIsRefusedBeforeTheFirstByte) {
+    TempFolder dir("flash-placement");
+    WriteBytes(dir.Path() / "a.bin", Pattern(0x1000, 4));
+    WriteBytes(dir.Path() / "b.bin", Pattern(0x300, 5));
+    WriteBytes(dir.Path() / "big.bin", Pattern(0x21000, 6));
+    const std::string a = dir.Prefix() + "a.bin";
+    struct Case {
+        const char* Name;
+        std::vector<TFlashImage> Images;
+        std::string Reason;  // empty: written
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an image in the middle of a sector",
+              {{a, 1, 0, true, false, 0, 0x4100}},
+              "image 1 at $00004100 (4096 bytes) starts inside the sector $00004000 to $00007FFF that "
+              "nothing "
+              "before it erases: its bytes would go over flash that was never erased (an image must start at "
+              "a "
+              "sector's start or follow one of the run in that sector); nothing was written"},
+             {"the second of two in the middle of a sector no one erases",
+              {{a, 1, 0, false, false, 0, 0}, {dir.Prefix() + "b.bin", 1, 0, true, false, 0, 0x4100}},
+              "image 2 at $00004100 (768 bytes) starts inside the sector $00004000 to $00007FFF that nothing "
+              "before it erases: its bytes would go over flash that was never erased (an image must start at "
+              "a "
+              "sector's start or follow one of the run in that sector); nothing was written"},
+             {"an image larger than the flash",
+              {{dir.Prefix() + "big.bin", 1, 0, true, false, 0, 0}},
+              "image 1 at $00000000 (135168 bytes) does not fit the controller's flash ($00000000 to "
+              "$0001FFFF); "
+              "nothing was written"},
+             {"an image following another in its sector",
+              {{a, 1, 0, false, false, 0, 0}, {dir.Prefix() + "b.bin", 1, 0, true, false, 0, 0x1000}},
+              ""},
+         }) {
+        SCOPED_TRACE(c.Name);
+        Rig rig({1});
+        for (const TFlashImage& image : c.Images) rig.Prog->AddImage(image);
+        rig.Run();
+        const auto result = rig.Prog->Results().at(0);
+        EXPECT_EQ(result.Reason, c.Reason);
+        EXPECT_EQ(result.Updated(), c.Reason.empty());
+        EXPECT_EQ(rig.Loader(1).UnerasedWrites, 0u);
+        if (!c.Reason.empty()) {
+            EXPECT_EQ(rig.Loader(1).Writes + rig.Loader(1).Erases, 0u) << "refused before the first byte";
+            EXPECT_EQ(rig.Loader(1).State, sim::SimFlashLoader::Mode::Application)
+                << "its application is back";
         }
     }
 }
 
-TEST(FlashProg, IdCheckOncePerRunAndHardwareIdsAgainstEachController) {
+TEST(FlashProg, EveryControllerIsHeldAgainstThePackageAndItsImagesHardwareIds) {
     TempFolder dir("flash-id");
     WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
     WriteBytes(dir.Path() / "b.bin", Pattern(300, 5));
-    Rig rig({1, 2, 3});
+    Rig rig({1, 2, 3, 4});
     rig.Controllers[2]->Identity().IdCode = 0x0618;
     rig.Controllers[3]->Identity().IdCode = 0x0999;
+    rig.Controllers[4]->Identity().IdCode = 0x0555;
     std::vector<std::uint16_t> asked;
     rig.Prog->OnIdCheck = [&asked](std::uint16_t id) {
         asked.push_back(id);
         return id != 0x0999;
     };
+    // The package's last image, which starts the target, is for the second controller only.
     rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0x0617, false, false, 0, 0});
-    rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, 0x0618, true, false, 0, 0x1000});
+    rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, 0x0618, true, false, 0, 0x4000});
     rig.Run();
-    EXPECT_EQ(asked, std::vector<std::uint16_t>{0x0617}) << "validated on the first controller only";
+    EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x0617, 0x0618, 0x0999, 0x0555})) << "every controller";
     EXPECT_EQ(Dump(rig.Loader(1), 0, 300), Pattern(300, 4));
     EXPECT_EQ(rig.Loader(1).Writes, 2u);  // a.bin only
-    EXPECT_EQ(Dump(rig.Loader(2), 0x1000, 300), Pattern(300, 5));
-    EXPECT_EQ(rig.Loader(2).Writes, 2u);  // b.bin only, held against its own id
+    EXPECT_EQ(Dump(rig.Loader(2), 0x4000, 300), Pattern(300, 5));
+    EXPECT_EQ(rig.Loader(2).Writes, 2u);  // b.bin only
     EXPECT_EQ(rig.Loader(3).Writes, 0u);
+    EXPECT_EQ(rig.Loader(4).Writes, 0u);
     const auto results = rig.Prog->Results();
-    ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].ImagesWritten, 1);
-    EXPECT_EQ(results[1].ImagesWritten, 1);
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_TRUE(results[0].Updated());
+    EXPECT_TRUE(results[0].TargetStarted) << "its last image written starts its target";
+    EXPECT_EQ(results[0].Images[1].Reason, "for id code 0618, not 0617");
+    EXPECT_TRUE(results[1].Updated());
+    EXPECT_EQ(results[2].Reason, "the package is not for id code 0999");
+    // Allowed by the package, but every image is for another controller: never "updated",
+    // and its boot loader never started.
+    EXPECT_FALSE(results[3].Updated());
+    EXPECT_EQ(results[3].Reason, "no image of the package is for id code 0555");
+    EXPECT_EQ(rig.Loader(4).State, sim::SimFlashLoader::Mode::Application);
+    EXPECT_EQ(std::count(rig.Loader(4).Log.begin(), rig.Loader(4).Log.end(), "boot"), 0);
 
-    // A controller every image leaves out ends without error, and without a written image.
-    Rig other({2});
-    other.Controllers[2]->Identity().IdCode = 0x0618;
-    other.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0x0617, true, false, 0, 0});
-    other.Run();
-    EXPECT_EQ(other.Loader(2).Writes, 0u);
-    ASSERT_EQ(other.Prog->Results().size(), 1u);
-    EXPECT_TRUE(other.Prog->Results()[0].Updated());
-    EXPECT_EQ(other.Prog->Results()[0].ImagesWritten, 0);
-
-    // A refused first controller leaves the check pending for the next one.
-    Rig refused({3, 1});
-    refused.Controllers[3]->Identity().IdCode = 0x0999;
-    asked.clear();
-    refused.Prog->OnIdCheck = [&asked](std::uint16_t id) {
-        asked.push_back(id);
-        return id != 0x0999;
-    };
-    refused.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0});
-    refused.Run();
-    EXPECT_EQ(asked, (std::vector<std::uint16_t>{0x0999, 0x0617}));
-    EXPECT_EQ(refused.Statuses[3].back(), 23);
-    EXPECT_EQ(refused.Statuses[1].back(), 9);
+    // A controller that does not tell its id code is not updated.
+    Rig silent({1});
+    silent.Controllers.erase(1);
+    silent.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, true, false, 0, 0});
+    silent.Run();
+    EXPECT_EQ(silent.Prog->Results().at(0).Reason, "its id code could not be read");
+    EXPECT_EQ(silent.Statuses[1].back(), 21);
 }
 
-TEST(FlashProg, LaterControllersIdIsReadOnlyForHardwareIdsAndNotBeingToldOnlyCostsThoseImages) {
-    TempFolder dir("flash-id-later");
+TEST(FlashProg, AControllerLeftInItsBootLoaderIsFoundAtOnceAndUpdated) {
+    TempFolder dir("flash-recover");
     WriteBytes(dir.Path() / "a.bin", Pattern(300, 4));
     WriteBytes(dir.Path() / "b.bin", Pattern(300, 5));
-    for (const bool filtered : {false, true}) {
-        SCOPED_TRACE(filtered ? "an image with a hardware id" : "no hardware id");
-        Rig rig({1, 2});
-        // Left in its boot loader by an earlier update: it answers flash requests only.
+    struct Case {
+        const char* Name;
+        std::uint32_t ImageId;                  // the second image's hardware id
+        std::vector<std::uint32_t> PackageIds;  // the package's filter
+        int Written;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"images for any controller", 0, {}, 2},
+             {"a package for one id code: the controller is taken to be it", 0x0617, {0x0617}, 2},
+             {"a package for two: an image with a hardware id cannot be chosen", 0x0617, {0x0617, 0x0618}, 1},
+         }) {
+        SCOPED_TRACE(c.Name);
+        Rig rig({2});
         rig.Loader(2).State = sim::SimFlashLoader::Mode::BootLoader;
+        rig.Prog->SetPackageIds(c.PackageIds);
+        bool asked = false;
+        rig.Prog->OnIdCheck = [&asked](std::uint16_t) { return asked = true; };
         rig.Prog->AddImage({dir.Prefix() + "a.bin", 1, 0, false, false, 0, 0});
-        rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, filtered ? 0x0617u : 0u, true, false, 0, 0x1000});
+        rig.Prog->AddImage({dir.Prefix() + "b.bin", 1, c.ImageId, true, false, 0, 0x1000});
         rig.Run();
-        const auto results = rig.Prog->Results();
-        ASSERT_EQ(results.size(), 2u);
-        EXPECT_EQ(results[0].ImagesWritten, 2);
-        EXPECT_TRUE(results[1].Updated());
-        EXPECT_FALSE(results[1].IdKnown);
-        EXPECT_EQ(results[1].ImagesWritten, filtered ? 1 : 2);
-        EXPECT_EQ(Dump(rig.Loader(2), 0, 300), Pattern(300, 4));
-        const auto& codes = rig.Statuses[2];
-        EXPECT_EQ(std::count(codes.begin(), codes.end(), 21), filtered ? 1 : 0) << "asked once, if at all";
+        const auto result = rig.Prog->Results().at(0);
+        EXPECT_TRUE(result.FoundInBootLoader);
+        EXPECT_FALSE(asked) << "no id code to ask about";
+        EXPECT_EQ(result.ImagesWritten, c.Written);
+        EXPECT_TRUE(result.Updated()) << result.Reason;
+        EXPECT_EQ(rig.Loader(2).State, sim::SimFlashLoader::Mode::Application)
+            << "never left in its boot loader";
+        const auto requests = rig.Requests();
+        EXPECT_EQ(std::count(requests.begin(), requests.end(), "5D"), 1) << "one id request, not five";
     }
 }
 

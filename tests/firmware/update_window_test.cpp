@@ -271,8 +271,10 @@ TEST(UpdateWindow, UnattendedSingleImageIsWrittenAtItsOffsetAndTheWindowCloses) 
                                         " Checksum : No"}));
     EXPECT_EQ(lines[lines.size() - 3], std::string(68, '-'));
     EXPECT_EQ(lines[lines.size() - 2], "Update task finished at : 09-12-2026 13:45:30");
-    // Consecutive status lines shared one line; the last of them is the target's start.
-    EXPECT_EQ(lines[lines.size() - 4], "Device 3, status: Target is started");
+    // Consecutive status lines shared one line; the last of them is the target's start,
+    // followed by what was done: the boot loaders have no read command.
+    EXPECT_EQ(lines[lines.size() - 5], "Device 3, status: Target is started");
+    EXPECT_EQ(lines[lines.size() - 4], "Device 3: 1 image(s) written; not verified by read-back");
 }
 
 TEST(UpdateWindow, RowsFollowTheCheckedDevicesAndAFailureEndsOnlyItsRow) {

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -289,10 +290,31 @@ std::unique_ptr<QWidget> TaskPage() {
         });
 }
 
+enum class FirmwareShot { Info, Output, Question };
+
+// Answers the question a run started by hand asks: "OK", or, for its own picture, the
+// question kept in `picture` and "Cancel".
+void AnswerUpdateQuestion(QObject* owner, bool cancel, QPixmap* picture) {
+    auto* poll = new QTimer(owner);
+    QObject::connect(poll, &QTimer::timeout, owner, [poll, cancel, picture] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->objectName() != QStringLiteral("UpdateQuestion") || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        if (picture) {
+            QTest::qWait(200);
+            *picture = box->grab();
+        }
+        box->button(cancel ? QMessageBox::Cancel : QMessageBox::Ok)->click();
+    });
+    poll->start(20);
+}
+
 // The firmware update window over three controllers of a bus, the second unchecked: with
-// output, the run to its end on the "Output" tab, the third controller failing; without,
-// the Info tab while the third controller is written.
-std::unique_ptr<QWidget> FirmwareUpdate(bool output) {
+// output, the run to its end on the "Output" tab, the third controller failing; info, the
+// Info tab while the third controller is written; question, what the run asks first.
+std::unique_ptr<QWidget> FirmwareUpdate(FirmwareShot shot) {
+    const bool output = shot == FirmwareShot::Output;
     static std::map<std::int32_t, std::unique_ptr<sim::SimController>> controllers;
     for (std::int32_t a : {1, 2, 3}) controllers[a] = std::make_unique<sim::SimController>();
     controllers[3]->FlashLoader().NoFlash = output;
@@ -327,7 +349,17 @@ std::unique_ptr<QWidget> FirmwareUpdate(bool output) {
     form->show();
     (void)QTest::qWaitFor([&] { return form->Action(QStringLiteral("&Firmware update"))->isEnabled(); },
                           10000);
+    static QPixmap question;
+    AnswerUpdateQuestion(form.get(), shot == FirmwareShot::Question, &question);
     form->Action(QStringLiteral("&Firmware update"))->trigger();
+    if (shot == FirmwareShot::Question) {
+        auto label = std::make_unique<QLabel>();
+        label->setWindowTitle(form->windowTitle());
+        label->setPixmap(question);
+        label->resize(question.size());
+        form.reset();
+        return label;
+    }
     if (output) {
         (void)QTest::qWaitFor([&] { return !form->Core().Running(); }, 60000);
         QTest::qWait(300);
@@ -428,8 +460,9 @@ const std::map<std::string, std::function<std::unique_ptr<QWidget>()>>& Windows(
         {"indicator-page", IndicatorPage},
         {"config-page", ConfigPage},
         {"config-import", ConfigImport},
-        {"firmware-info", [] { return FirmwareUpdate(false); }},
-        {"firmware-output", [] { return FirmwareUpdate(true); }},
+        {"firmware-info", [] { return FirmwareUpdate(FirmwareShot::Info); }},
+        {"firmware-output", [] { return FirmwareUpdate(FirmwareShot::Output); }},
+        {"firmware-question", [] { return FirmwareUpdate(FirmwareShot::Question); }},
         {"scope-run", [] { return ScopePage(false); }},
         {"scope-spectrum", [] { return ScopePage(true); }},
     };
@@ -463,7 +496,8 @@ int main(int argc, char** argv) {
     // controller) is drawn above the grab as its title bar would show it.
     const std::string name = argv[1];
     if (name == "main-window" || name == "io-page" || name == "task-page" || name == "indicator-page" ||
-        name == "config-page" || name == "scope-run" || name == "scope-spectrum")
+        name == "config-page" || name == "scope-run" || name == "scope-spectrum" ||
+        name == "firmware-question")
         picture = ryvorn::WithTitleBar(picture, widget->windowTitle());
     const bool saved = picture.save(QString::fromLocal8Bit(argv[2]), "PNG");
     widget.reset();

@@ -5,12 +5,15 @@
 #include "firmware/ui/update_form.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 
 #include "device/ui/ox_search_list.h"
@@ -76,6 +79,20 @@ struct Rig {
 class UpdateFormTest : public QObject {
     Q_OBJECT
 
+    // Answers the window's next question with a button, keeping its text.
+    void AnswerQuestion(QMessageBox::StandardButton answer, QString& text) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, [poll, answer, &text] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QStringLiteral("UpdateQuestion") || !box->isVisible()) return;
+            poll->stop();
+            poll->deleteLater();
+            text = box->text();
+            box->button(answer)->click();
+        });
+        poll->start(10);
+    }
+
   private slots:
     void RowsEndUpdatedIdleAndErrorWithTheRunInTheOutput() {
         Rig rig;
@@ -103,6 +120,20 @@ class UpdateFormTest : public QObject {
         });
         QAction* update = form.Action(QStringLiteral("&Firmware update"));
         QTRY_VERIFY_WITH_TIMEOUT(update->isEnabled(), Deadline);
+        // Started by hand, the run asks first, naming the file, the images and the
+        // controllers; cancelled, it writes nothing.
+        QString question;
+        AnswerQuestion(QMessageBox::Cancel, question);
+        update->trigger();
+        QVERIFY2(question.contains(QStringLiteral("File: fw.img")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("Size: 48000 bytes")), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("1: fw.img at $00004000, ARM7, checksum off")),
+                 qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("Controllers:\n  127.0.0.2\n  127.0.0.4")),
+                 qPrintable(question));
+        QVERIFY(!form.Core().Running());
+        QCOMPARE(rig.Sim.Query("boot @127.0.0.2 log"), std::optional<std::string>("boot log"));
+        AnswerQuestion(QMessageBox::Ok, question);
         update->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!form.Action(QStringLiteral("&Open..."))->isEnabled(), Deadline);
         QTRY_COMPARE_WITH_TIMEOUT(rig.States(form), (QStringList{"Updated", "Idle", "Error while updating"}),
