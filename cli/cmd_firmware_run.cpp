@@ -106,7 +106,6 @@ void Run(CliContext& ctx, const RunOptions& o) {
             // The window's 100 ms timer, until the run it started has ended.
             for (;;) {
                 core.Tick();
-                ran = ran || core.Running();
                 for (const TUpdateLogLine& line : core.Log().Drain())
                     if (terminal || line.Level != ulInfo)
                         std::fprintf(stderr, "%s%s\n", terminal ? "\r\033[K" : "", line.Text.c_str());
@@ -118,6 +117,8 @@ void Run(CliContext& ctx, const RunOptions& o) {
                 invoker.WaitServing([] { return false; }, std::chrono::steady_clock::now() + 100ms);
             }
             if (terminal) std::fputs("\r\033[K", stderr);
+            // A package is opened after the start: its run may still have been refused.
+            ran = core.RunStarted();
         }
     }
     core.Log().Drain();

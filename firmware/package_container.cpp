@@ -114,10 +114,18 @@ std::string FindInfoEntry(const std::vector<TPackageEntry>& entries) {
     return {};
 }
 
-std::vector<std::string> ExtractEntries(const std::vector<TPackageEntry>& entries, const std::string& folder,
-                                        const std::string& packageName) {
+std::vector<std::string> ExtractEntries(
+    const std::vector<TPackageEntry>& entries, const std::string& folder, const std::string& packageName,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
+    std::uint64_t total = 0;
+    for (const TPackageEntry& e : entries) total += e.Size;
+    std::uint64_t done = 0;
     std::vector<std::string> files;
-    for (const TPackageEntry& e : entries) files.push_back(InflateEntry(e, packageName));
+    for (const TPackageEntry& e : entries) {
+        files.push_back(InflateEntry(e, packageName));
+        done += e.Size;
+        if (progress) progress(done, total);
+    }
 
     std::vector<std::string> written;
     std::unordered_set<std::string> seen;

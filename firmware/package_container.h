@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -49,9 +50,11 @@ std::string EntryFileName(const std::string& storedName);
 // first file is written, and a failure to write removes what this call wrote, so a corrupt
 // package leaves no file. Returns the written paths in entry order.
 std::vector<std::string> ExtractPackage(const std::string& packageFile, const std::string& folder);
-// The same for entries already read.
-std::vector<std::string> ExtractEntries(const std::vector<TPackageEntry>& entries, const std::string& folder,
-                                        const std::string& packageName);
+// The same for entries already read. progress (may be empty) hears the bytes inflated so
+// far and the entries' whole size after each entry.
+std::vector<std::string> ExtractEntries(
+    const std::vector<TPackageEntry>& entries, const std::string& folder, const std::string& packageName,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {});
 // A package file's bytes; EFirmwarePackageException when it cannot be read.
 std::string ReadPackageFile(const std::string& packageFile);
 

@@ -150,7 +150,7 @@ TOxUpdateManager::TOxUpdateManager(const std::string& fileName, bool keepHex, TU
         ShowError("File error " + fileName);
         return;
     }
-    if (!keepHex) ConvertHexActions();
+    if (!keepHex && !Hooks_.InfoOnly) ConvertHexActions();
 }
 
 TOxUpdateManager::~TOxUpdateManager() {
@@ -166,16 +166,6 @@ TOxUpdateManager::~TOxUpdateManager() {
 
 void TOxUpdateManager::OpenPackage(const std::string& fileName) {
     PackageFile = fileName;
-    std::string temp = Hooks_.TempFolder;
-    if (temp.empty()) {
-        try {
-            PrivateTemp_ = temp = MakePrivateFolder("ryvorn-update-XXXXXX");
-        } catch (const std::exception&) {
-            ShowError("Firmware package " + fileName + " could not be extracted: no temporary folder");
-            return;
-        }
-    }
-    const std::string folder = (fs::path(temp) / "Zimra OxUpdate").string() + "/";
     std::string info;
     try {
         const std::string bytes = ReadPackageFile(fileName);
@@ -186,15 +176,36 @@ void TOxUpdateManager::OpenPackage(const std::string& fileName) {
             ShowError(CorruptPackageMessage(fileName, "it holds no image information"));
             return;
         }
+        if (Hooks_.InfoOnly) {
+            // Nothing is written: the information file is read from the package's bytes.
+            const auto entry = std::find_if(entries.begin(), entries.end(),
+                                            [&info](const TPackageEntry& e) { return e.FileName == info; });
+            TIniFile ini;
+            ini.LoadFromText(InflateEntry(*entry, fileName));
+            InfoFile = info;
+            ReadInfo(ini, info + " in firmware package " + fileName);
+            return;
+        }
+        std::string temp = Hooks_.TempFolder;
+        if (temp.empty()) {
+            try {
+                PrivateTemp_ = temp = MakePrivateFolder("ryvorn-update-XXXXXX");
+            } catch (const std::exception&) {
+                ShowError("Firmware package " + fileName + " could not be extracted: no temporary folder");
+                return;
+            }
+        }
+        const std::string folder = (fs::path(temp) / "Zimra OxUpdate").string() + "/";
         ExtractFolder = folder;
         ImageFolder_ = folder;
-        Created_ = ExtractEntries(entries, folder, fileName);
+        Created_ = ExtractEntries(entries, folder, fileName, Hooks_.Progress);
+        info = folder + info;
     } catch (const std::exception& e) {
         ExtractFolder.clear();
         ShowError(e.what());
         return;
     }
-    ReadInfoFile(folder + info);
+    ReadInfoFile(info);
 }
 
 void TOxUpdateManager::ReadInfoFile(const std::string& fileName) {
@@ -207,8 +218,12 @@ void TOxUpdateManager::ReadInfoFile(const std::string& fileName) {
         return;
     }
     // An extracted file is named by its package: its own path is a temporary one.
-    const std::string shownName =
-        ExtractFolder.empty() ? fileName : EntryFileName(fileName) + " in firmware package " + PackageFile;
+    ReadInfo(ini, ExtractFolder.empty() ? fileName
+                                        : EntryFileName(fileName) + " in firmware package " + PackageFile);
+}
+
+// shownName names the file in messages.
+void TOxUpdateManager::ReadInfo(const TIniFile& ini, const std::string& shownName) {
     // A count beyond any flash is a broken file, not a reason to make millions of actions.
     constexpr std::int64_t MaxImages = 1000;
     // Every value is read before the first action is made: a file with one value that

@@ -24,6 +24,7 @@ int ProcessorIndex(std::string_view name);
 const char* ChecksumText(bool checksum);
 
 class TOxUpdateManager;
+class TIniFile;
 
 // One image of a package: where it goes in the flash and how it is written.
 class TOxUpdateAction {
@@ -63,6 +64,12 @@ struct TUpdateManagerHooks {
     // Where the pages converted from HEX images go, deleted with the manager; when empty,
     // the package's extraction folder or a private temporary folder.
     std::string PageFolder;
+    // The bytes of a package inflated so far, of all (may be empty; called on the thread
+    // that opens the package).
+    std::function<void(std::uint64_t done, std::uint64_t total)> Progress;
+    // Only the image information is read: no image is extracted or converted (the actions
+    // list the images as the information file names them).
+    bool InfoOnly = false;
 };
 
 // Opens a firmware package (".QIP") or a bare image-information file (".QII") and lists
@@ -107,6 +114,7 @@ class TOxUpdateManager {
   private:
     void OpenPackage(const std::string& fileName);
     void ReadInfoFile(const std::string& fileName);
+    void ReadInfo(const TIniFile& ini, const std::string& fileName);
     void ConvertHexActions();
     void ConvertHex(TOxUpdateAction& action);
     std::string PageFolder();

@@ -8,6 +8,7 @@
 
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
+#include "firmware/package_opening.h"
 #include "link/ox_udp.h"
 
 namespace ryvorn {
@@ -58,7 +59,7 @@ TUpdateWindowCore::TUpdateWindowCore(TBaseProtocol* protocol, std::string addres
 TUpdateWindowCore::~TUpdateWindowCore() {
     // The programmer's thread ends first: its callbacks use the manager and the list.
     Prog_.reset();
-    Manager_.reset();
+    EndPreparation();
 }
 
 void TUpdateWindowCore::Restore(const TUpdateWindowSettings& s) {
@@ -152,6 +153,8 @@ bool TUpdateWindowCore::SetCurrentFile(const std::string& file) {
         TUpdateManagerHooks hooks;
         hooks.ShowError = [&errors](const std::string& m) { errors.push_back(m); };
         hooks.TempFolder = Hooks_.TempFolder;
+        // Its format and filter only: the images are unpacked when a run starts, off this thread.
+        hooks.InfoOnly = true;
         TOxUpdateManager package(file, false, hooks);
         if (package.Version > 1) {
             ShowError("Firmware package " + file + " has format version " + std::to_string(package.Version) +
@@ -205,10 +208,11 @@ void TUpdateWindowCore::CreateProgrammer() {
     Prog_->OnRunDone = [this] { OnRunDone(); };
 }
 
-bool TUpdateWindowCore::Running() const { return Prog_ && !Prog_->Idle(); }
+bool TUpdateWindowCore::Running() const { return Opening_ || (Prog_ && !Prog_->Idle()); }
 
 bool TUpdateWindowCore::StartRun(bool unattended) {
     if (Running()) return false;
+    RunStarted_ = false;
     if (!Protocol_) {
         ShowError("There is no link to update through.");
         return false;
@@ -241,74 +245,47 @@ bool TUpdateWindowCore::StartRun(bool unattended) {
         ShowError("No device is checked for the update.");
         return false;
     }
-    CreateProgrammer();
-    Prog_->SetAddresses(addresses);
-    Prog_->ClearImages();
-    if (!PrepareRun()) {
-        Manager_.reset();
-        return false;
-    }
-    // Every image read and checked before the first request goes out.
-    Prog_->SetPackageIds(Manager_ ? Manager_->FilterIds() : std::vector<std::uint32_t>{});
-    if (const std::string refusal = Prog_->CheckImages(); !refusal.empty()) {
-        ShowError(refusal + "; nothing was written.");
-        Manager_.reset();
-        return false;
-    }
-    // A file restored from an earlier session, or chosen a while ago, is never written
-    // without the engineer seeing what and where.
-    if (!unattended && Hooks_.Confirm && !Hooks_.Confirm(RunQuestion(RunRows_))) {
-        Log_.Add(ulInfo, "Firmware update cancelled: nothing was written.");
-        Manager_.reset();
-        return false;
-    }
-    for (int row = 0; row < Devices_.Count(); ++row) {
-        Devices_.At(row).SetState(Devices_.At(row).Checked ? udsWaiting : udsIdle);
-        RowChanged(row);
-    }
-    CurrentRow_ = -1;
-    LastStatusLine_.clear();
-    if (!Prog_->Start()) {
-        ShowError("The flash programmer did not start.");
-        Manager_.reset();
-        return false;
-    }
-    return true;
-}
-
-bool TUpdateWindowCore::PrepareRun() {
     if (CurrentFile_.empty() || !std::filesystem::is_regular_file(CurrentFile_)) {
         ShowError(CurrentFile_.empty() ? "No update file is chosen." : "File not found: " + CurrentFile_);
         return false;
     }
+    CreateProgrammer();
+    Prog_->SetAddresses(addresses);
+    Prog_->ClearImages();
+    Unattended_ = unattended;
     if (!GoesThroughManager(CurrentFile_)) {
         Prog_->AddImage({CurrentFile_, Processor_, 0, StartTarget_, Checksum_, 0, FlashOffset_});
         Log_.Add(ulInfo, " Image    : " + CurrentFile_);
         Log_.Add(ulInfo, " Offset   : $" + HexText(FlashOffset_, 8));
         Log_.Add(ulInfo, " Processor: " + ProcessorName(Processor_));
         Log_.Add(ulInfo, " Checksum : " + std::string(ChecksumText(Checksum_)));
-        return true;
+        return StartProgrammer();
     }
-    std::vector<std::string> errors;
+    // A package may inflate to hundreds of megabytes: it is opened on a thread of its own,
+    // the timer looks for its end (ContinueRun) and shows its progress meanwhile.
     TUpdateManagerHooks hooks;
-    hooks.ShowError = [&errors](const std::string& m) { errors.push_back(m); };
-    hooks.Output = [this](int level, const std::string& line) { Log_.Add(level, line); };
     hooks.NowText = Hooks_.NowText ? Hooks_.NowText : LocalNowText;
     hooks.TempFolder = Hooks_.TempFolder;
-    Manager_ = std::make_unique<TOxUpdateManager>(CurrentFile_, false, hooks);
-    if (!errors.empty()) {
-        ShowError(errors.front());
+    Log_.Add(ulStatus, "Unpacking " + CurrentFile_);
+    Opening_ = std::make_unique<TPackageOpening>(CurrentFile_, hooks);
+    return true;
+}
+
+// The package of a run has been opened: its images go to the programmer, which starts.
+bool TUpdateWindowCore::ContinueRun() {
+    Manager_ = Opening_->Take();
+    for (const auto& [level, line] : Opening_->Output()) Log_.Add(level, line);
+    const auto refuse = [this](const std::string& message) {
+        ShowError(message);
+        EndPreparation();
         return false;
-    }
-    if (Manager_->Version > 1) {
-        ShowError("Firmware package " + CurrentFile_ + " has format version " +
-                  std::to_string(Manager_->Version) + "; only versions up to 1 are supported");
-        return false;
-    }
-    if (Manager_->Count() == 0) {
-        ShowError("Firmware package " + CurrentFile_ + " lists no image.");
-        return false;
-    }
+    };
+    if (!Opening_->Errors().empty()) return refuse(Opening_->Errors().front());
+    if (!Manager_) return refuse("Firmware package " + CurrentFile_ + " could not be opened.");
+    if (Manager_->Version > 1)
+        return refuse("Firmware package " + CurrentFile_ + " has format version " +
+                      std::to_string(Manager_->Version) + "; only versions up to 1 are supported");
+    if (Manager_->Count() == 0) return refuse("Firmware package " + CurrentFile_ + " lists no image.");
     for (int i = 0; i < Manager_->Count(); ++i) {
         const TOxUpdateAction& a = Manager_->Action(i);
         Log_.Add(ulInfo, "Image Nr : " + std::to_string(i + 1));
@@ -321,6 +298,42 @@ bool TUpdateWindowCore::PrepareRun() {
         Prog_->AddImage({a.ImagePath(), a.Processor, a.HardwareId(), i + 1 == Manager_->Count(), a.Checksum,
                          a.GatewayPort, a.Offset});
     }
+    return StartProgrammer();
+}
+
+// The manager first: its hooks lead into the opening.
+void TUpdateWindowCore::EndPreparation() {
+    Manager_.reset();
+    Opening_.reset();
+}
+
+bool TUpdateWindowCore::StartProgrammer() {
+    // Every image read and checked before the first request goes out.
+    Prog_->SetPackageIds(Manager_ ? Manager_->FilterIds() : std::vector<std::uint32_t>{});
+    if (const std::string refusal = Prog_->CheckImages(); !refusal.empty()) {
+        ShowError(refusal + "; nothing was written.");
+        EndPreparation();
+        return false;
+    }
+    // A file restored from an earlier session, or chosen a while ago, is never written
+    // without the engineer seeing what and where.
+    if (!Unattended_ && Hooks_.Confirm && !Hooks_.Confirm(RunQuestion(RunRows_))) {
+        Log_.Add(ulInfo, "Firmware update cancelled: nothing was written.");
+        EndPreparation();
+        return false;
+    }
+    for (int row = 0; row < Devices_.Count(); ++row) {
+        Devices_.At(row).SetState(Devices_.At(row).Checked ? udsWaiting : udsIdle);
+        RowChanged(row);
+    }
+    CurrentRow_ = -1;
+    LastStatusLine_.clear();
+    if (!Prog_->Start()) {
+        ShowError("The flash programmer did not start.");
+        EndPreparation();
+        return false;
+    }
+    RunStarted_ = true;
     return true;
 }
 
@@ -442,7 +455,9 @@ void TUpdateWindowCore::Tick() {
         AutoStarted_ = true;
         StartRun(true);
     }
-    if (Prog_->Idle()) {
+    if (Opening_ && Opening_->Done() && !Manager_) ContinueRun();
+    if (Prog_->Idle() && Opening_ && Manager_ && RunStarted_) EndPreparation();
+    if (Prog_->Idle() && !Opening_) {
         // Only now: the programmer asks the package during the run, and the manager deletes
         // the package's images when it goes.
         Manager_.reset();
@@ -460,6 +475,7 @@ TUpdateEnabling TUpdateWindowCore::Enabling() const {
 }
 
 std::string TUpdateWindowCore::StatusText() const {
+    if (Opening_ && !Manager_) return "Unpacking package " + std::to_string(Opening_->Percent()) + "%";
     return FlashStatusText(Prog_ ? Prog_->Status().Snapshot().Code : std::uint8_t{fsIdle});
 }
 

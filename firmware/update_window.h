@@ -17,6 +17,7 @@ namespace ryvorn {
 
 class TBaseProtocol;
 class TMainThreadInvoker;
+class TPackageOpening;
 
 // Whether a package with these allowed id codes is for a controller of this id code
 // (every controller when it names none): the search dialog's filter.
@@ -120,6 +121,7 @@ class TUpdateWindowCore {
     std::string RunQuestion(const std::vector<int>& rows) const;
     // The 100 ms timer's work.
     void Tick();
+    // A run is being prepared (its package opened) or in progress.
     bool Running() const;
     TUpdateEnabling Enabling() const;
 
@@ -137,8 +139,14 @@ class TUpdateWindowCore {
     // Called when the core added rows of its own (a run of the window's own address).
     std::function<void()> OnListChanged;
 
+    // The last StartRun got as far as starting the programmer (a package is opened first,
+    // on a thread of its own, so a run may still fail after StartRun returned).
+    bool RunStarted() const { return RunStarted_; }
+
   private:
-    bool PrepareRun();
+    bool ContinueRun();
+    bool StartProgrammer();
+    void EndPreparation();
     void Illegal(const std::string& line);
     void CreateProgrammer();
     void OnStatus(std::int32_t address, std::uint8_t code);
@@ -170,7 +178,10 @@ class TUpdateWindowCore {
 
     TUpdateDeviceList Devices_;
     TUpdateLog Log_;
+    std::unique_ptr<TPackageOpening> Opening_;  // the run's package, opened on its own thread
     std::unique_ptr<TOxUpdateManager> Manager_;
+    bool Unattended_ = false;
+    bool RunStarted_ = false;
     std::unique_ptr<TFlashProg> Prog_;
     std::vector<int> RunRows_;  // the rows of the run's controllers, in the programmer's order
     int CurrentRow_ = -1;

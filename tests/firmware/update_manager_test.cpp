@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "firmware/package_container.h"
+#include "firmware/package_opening.h"
 #include "tests/firmware/package_fixtures.h"
 #include "tests/program/file_fixtures.h"
 
@@ -362,6 +365,35 @@ TEST(UpdateManager, CorruptPackagesNameTheirCauseAndLeaveNoFile) {
     Opened seen;
     TOxUpdateManager unknown(dir.Prefix() + "fw.txt", false, Hooks(seen, dir));
     EXPECT_EQ(seen.Errors, std::vector<std::string>{"File error " + dir.Prefix() + "fw.txt"});
+}
+
+// A package opened on a thread of its own hands over the manager, what it showed, and its
+// progress up to the whole.
+TEST(UpdateManager, APackageOpenedOnItsOwnThreadHandsOverTheManagerAndWhatItShowed) {
+    TempFolder dir("qip-opening");
+    WriteBytes(
+        dir.Path() / "p.QIP",
+        PackageEntry("p.QII", "[GENERAL]\nImage Count=1\n[FILE_1]\nImage file=fw.hex\nProcessor=ARM7\n") +
+            PackageEntry("fw.hex", HexImage(std::string(70000, 'x'))));
+    WriteBytes(dir.Path() / "bad.QIP", PackageEntry("a.bin", "abc"));
+    TUpdateManagerHooks hooks;
+    hooks.TempFolder = dir.Path().string();
+    {
+        TPackageOpening opening(dir.Prefix() + "p.QIP", hooks);
+        while (!opening.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(opening.Percent(), 100);
+        EXPECT_TRUE(opening.Errors().empty());
+        ASSERT_FALSE(opening.Output().empty());  // the converter's page notices
+        EXPECT_EQ(opening.Output().front().second.rfind("New Section", 0), 0u);
+        auto manager = opening.Take();
+        ASSERT_TRUE(manager);
+        EXPECT_EQ(manager->Count(), 2);  // two pages
+    }
+    TPackageOpening corrupt(dir.Prefix() + "bad.QIP", hooks);
+    while (!corrupt.Done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(corrupt.Errors().size(), 1u);
+    EXPECT_NE(corrupt.Errors()[0].find("it holds no image information"), std::string::npos);
+    EXPECT_EQ(corrupt.Take()->Count(), 0);
 }
 
 }  // namespace

@@ -172,9 +172,12 @@ struct WindowRig {
     }
     // The 100 ms timer until the run has ended.
     void TickUntilIdle() {
-        Core->Tick();
-        ASSERT_TRUE(
-            Invoker.WaitServing([this] { return !Core->Running(); }, std::chrono::steady_clock::now() + 20s));
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        do {
+            Core->Tick();
+            Invoker.WaitServing([this] { return !Core->Running(); }, std::chrono::steady_clock::now() + 10ms);
+        } while (Core->Running() && std::chrono::steady_clock::now() < deadline);
+        ASSERT_FALSE(Core->Running());
         Core->Tick();
     }
     std::vector<std::string> States() const {
@@ -316,12 +319,18 @@ TEST(UpdateWindow, PackagePreparationLogsEachImageAndUnknownVersionsAreRefused) 
                    PackageEntry("b.bin", std::string(100, 'b')));
     WriteBytes(rig.Dir.Path() / "v2.QIP", PackageEntry("pkg.QII", "[GENERAL]\nVersion=2\nNr of images=0\n"));
     ASSERT_TRUE(rig.Core->SetCurrentFile(rig.Dir.Prefix() + "p.QIP"));
+    EXPECT_FALSE(std::filesystem::exists(rig.Dir.Path() / "Zimra OxUpdate"))
+        << "its information only is read";
     EXPECT_EQ(rig.Core->AllowedIds(), (std::vector<std::uint32_t>{0x617, 0x618}));
     EXPECT_TRUE(rig.Core->AllowsId(0x618));
     EXPECT_FALSE(rig.Core->AllowsId(0x610));
     ASSERT_TRUE(rig.Core->StartRun());
-    EXPECT_TRUE(rig.Core->HoldsManager());
+    // The package is opened on a thread of its own; the timer shows how far it got.
+    EXPECT_TRUE(rig.Core->Running());
+    EXPECT_EQ(rig.Core->StatusText().rfind("Unpacking package ", 0), 0u);
+    EXPECT_FALSE(rig.Core->Enabling().Open);
     rig.TickUntilIdle();
+    EXPECT_TRUE(rig.Core->RunStarted());
     EXPECT_FALSE(rig.Core->HoldsManager());
     rig.Core->Log().Drain();
     const auto lines = Texts(rig.Core->Log().Lines());
@@ -331,8 +340,9 @@ TEST(UpdateWindow, PackagePreparationLogsEachImageAndUnknownVersionsAreRefused) 
         "GateWay  : 0",     "Checksum : No",    "Hardware : ",          "Image Nr : 2",
         "Image    : b.bin", "Processor: H8",    "Offset   : $00008000", "GateWay  : 0",
         "Checksum : Yes",   "Hardware : 0617"};
-    ASSERT_GE(lines.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 14), expected);
+    ASSERT_GE(lines.size(), expected.size() + 1);
+    EXPECT_EQ(lines[0], "Unpacking " + rig.Dir.Prefix() + "p.QIP");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 15), expected);
 
     EXPECT_FALSE(rig.Core->SetCurrentFile(rig.Dir.Prefix() + "v2.QIP"));
     EXPECT_EQ(rig.Core->CurrentFile(), "");
