@@ -280,7 +280,7 @@ bool TUpdateWindowCore::ContinueRun() {
         EndPreparation();
         return false;
     };
-    if (!Opening_->Errors().empty()) return refuse(Opening_->Errors().front());
+    if (!Opening_->Errors().empty()) return refuse(Opening_->Errors().front() + "; nothing was written.");
     if (!Manager_) return refuse("Firmware package " + CurrentFile_ + " could not be opened.");
     if (Manager_->Version > 1)
         return refuse("Firmware package " + CurrentFile_ + " has format version " +
