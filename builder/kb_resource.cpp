@@ -59,8 +59,8 @@ void TKBResource::SetPictureFileLoader(TPictureFileLoader loader) {
 }
 
 bool TKBResource::WriteCompiled(uint32_t limitKb) {
-    std::error_code error;
-    std::filesystem::remove(CompiledFileName_, error);
+    // The new compiled file is built beside the old one and renamed over it: a resource that
+    // cannot be read or a compiled file that cannot be written keeps the previous one.
     std::string body;
     try {
         body = ReadWholeFile(FileName());
@@ -70,6 +70,10 @@ bool TKBResource::WriteCompiled(uint32_t limitKb) {
     }
     const uint64_t total = body.size() + CompiledHeaderSize;
     if (total >= uint64_t{limitKb} * 1024) {
+        // Too large to download: an older compiled file no longer matches its resource and
+        // must not be sent in its place.
+        std::error_code error;
+        std::filesystem::remove(CompiledFileName_, error);
         CompiledSize = static_cast<uint32_t>(total);
         TooLarge = true;
         return false;

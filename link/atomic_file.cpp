@@ -56,6 +56,18 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(temp.c_str());
         Fail("Could not write", path, error);
     }
+    // The rename lives in the directory's entries: without flushing them, a power cut can
+    // bring back the old file (or none) although the new one was reported as written.
+    const std::string parent = std::filesystem::path(path).parent_path().string();
+    SyncDirectory(parent.empty() ? "." : parent);
+}
+
+bool SyncDirectory(const std::string& directory) {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 std::string ReadWholeFile(const std::string& path) {

@@ -13,6 +13,11 @@ namespace ryvorn {
 // failed ("Could not write <path>: <reason>").
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
+// Flushes a directory's entries to the disk, so that a rename or a new file in it survives
+// a power cut. False when the directory could not be opened or flushed (some file systems
+// cannot flush a directory; the rename itself has still happened).
+bool SyncDirectory(const std::string& directory);
+
 // Reads a whole file; std::runtime_error ("Could not read <path>: <reason>") when it cannot.
 std::string ReadWholeFile(const std::string& path);
 

@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
+#include "link/atomic_file.h"
 #include "program/pm_model.h"
 #include "program/program_document.h"
 #include "program/program_model_helper.h"
@@ -41,16 +43,53 @@ class StagingFolder {
     StagingFolder& operator=(const StagingFolder&) = delete;
 
     const fs::path& Path() const { return Path_; }
-    // Moves every staged file over its namesake in `folder`; a rename within one folder
-    // replaces the target whole.
+    // Swaps the staged files in for their namesakes in `folder` as one set: every stored
+    // file about to be replaced is first kept under a second name (a hard link, or a copy
+    // where the file system has none) inside the staging folder, then the staged files are
+    // renamed over the stored ones. When a rename fails, the ones already done are undone
+    // from the kept files, so the folder holds either the whole old set or the whole new one.
     void MoveInto(const fs::path& folder) const {
-        for (const auto& entry : fs::directory_iterator(Path_)) {
-            std::error_code ec;
-            fs::rename(entry.path(), folder / entry.path().filename(), ec);
-            if (ec)
-                throw std::runtime_error("Could not replace " + (folder / entry.path().filename()).string() +
-                                         ": " + ec.message());
+        std::vector<fs::path> staged;
+        for (const auto& entry : fs::directory_iterator(Path_))
+            if (entry.is_regular_file()) staged.push_back(entry.path().filename());
+        std::sort(staged.begin(), staged.end());
+
+        const fs::path kept = Path_ / ".kept";
+        std::error_code ec;
+        fs::create_directory(kept, ec);
+        if (ec) throw std::runtime_error("Could not create " + kept.string() + ": " + ec.message());
+        std::vector<bool> hadOld(staged.size(), false);
+        for (size_t i = 0; i < staged.size(); ++i) {
+            const fs::path target = folder / staged[i];
+            // Only a stored file is kept; anything else under the name (a folder) makes the
+            // rename below fail and is never moved.
+            if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
+            fs::create_hard_link(target, kept / staged[i], ec);
+            if (ec) {
+                ec.clear();
+                fs::copy_file(target, kept / staged[i], ec);
+            }
+            if (ec) throw std::runtime_error("Could not keep " + target.string() + ": " + ec.message());
+            hadOld[i] = true;
         }
+
+        for (size_t i = 0; i < staged.size(); ++i) {
+            const fs::path target = folder / staged[i];
+            fs::rename(Path_ / staged[i], target, ec);
+            if (!ec) continue;
+            const std::string reason = ec.message();
+            for (size_t j = i; j-- > 0;) {
+                std::error_code undo;
+                if (hadOld[j]) {
+                    fs::rename(kept / staged[j], folder / staged[j], undo);
+                } else {
+                    fs::remove(folder / staged[j], undo);
+                }
+            }
+            SyncDirectory(folder.string());
+            throw std::runtime_error("Could not replace " + target.string() + ": " + reason);
+        }
+        SyncDirectory(folder.string());
     }
 
   private:

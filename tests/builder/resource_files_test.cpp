@@ -125,6 +125,15 @@ TEST_F(ResourceFiles, AFailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_NE(Messages[0].find("missing-dir/p.Res2"), std::string::npos);
     EXPECT_FALSE(res->WriteCompiled(256));
     EXPECT_FALSE(std::filesystem::exists(Path("missing-dir/p.cmp")));
+
+    // A resource that cannot be read builds no compiled file and keeps the previous one.
+    auto unreadable = TKBResource::Empty(Path("gone.Res2"), 0x4000);
+    std::filesystem::create_directory(Path("gone.Res2"));
+    WriteFileAtomically(Path("gone.cmp"), "previous");
+    Messages.clear();
+    EXPECT_FALSE(unreadable->WriteCompiled(256));
+    EXPECT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(Path("gone.cmp")), "previous");
 }
 
 TEST_F(ResourceFiles, CompiledFileCarriesLengthAndTheSavedBodysChecksum) {

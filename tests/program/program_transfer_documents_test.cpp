@@ -81,6 +81,33 @@ TEST(TransferDocuments, ReplacesTheStoredFilesWholeOrNotAtAll) {
     EXPECT_EQ(testing::ReadBytes(dir.Path() / "TR-1-1.PRG"), before);
 }
 
+TEST(TransferDocuments, AFailedRenameMidSwapRestoresTheWholeOldSet) {
+    testing::TempFolder dir("transfer-swap");
+    TZimraProgram stored;
+    testing::FillProgram(stored, {2, 2, 2, 2, 2, 2});
+    stored.SaveToDir(dir.Prefix());
+    // Task 5's file is a folder by that name: the files are renamed in name order, so
+    // tasks 1 to 4 are already swapped when its rename fails.
+    fs::remove(dir.Path() / "TR-5-1.PRG");
+    fs::create_directories(dir.Path() / "TR-5-1.PRG" / "inside");
+    std::vector<std::string> before;
+    for (int t : {1, 2, 3, 4, 6})
+        before.push_back(testing::ReadBytes(dir.Path() / ("TR-" + std::to_string(t) + "-1.PRG")));
+
+    TZimraProgram read;
+    testing::FillProgram(read, {3, 3, 3, 3, 3, 3, 3});  // task 7 has no stored file yet
+    EXPECT_THROW(ReplaceStoredProgram(dir.Path().string(), read), std::runtime_error);
+    size_t i = 0;
+    for (int t : {1, 2, 3, 4, 6}) {
+        SCOPED_TRACE(t);
+        EXPECT_TRUE(testing::ReadBytes(dir.Path() / ("TR-" + std::to_string(t) + "-1.PRG")) == before[i++]);
+    }
+    EXPECT_TRUE(fs::is_directory(dir.Path() / "TR-5-1.PRG" / "inside"));
+    EXPECT_FALSE(fs::exists(dir.Path() / "TR-7-1.PRG"));
+    // Nothing of the staging is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
+}
+
 TEST(TransferDocuments, FirstDifferenceByTaskAndStep) {
     TZimraProgram stored;
     testing::FillProgram(stored, {3, 4, 0});
