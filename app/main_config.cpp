@@ -41,6 +41,14 @@ std::string FlashOffsetText(uint32_t offset) {
     return text;
 }
 
+bool EqualsIgnoringCase(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i] != 0; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == 0;
+}
+
 bool IsIniFile(const std::string& fileName) {
     std::string extension = fs::path(fileName).extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -170,6 +178,14 @@ void TUpdateSettings::Write(TIniFile& ini) const {
     for (size_t i = 0; i < Devices_.size(); ++i) {
         ini.WriteString(Section(), "Device " + std::to_string(i + 1), Devices_[i]);
     }
+    // The file is updated in place: entries of a longer, earlier list must not linger
+    // after the shortened one.
+    for (const std::string& key : ini.ReadSection(Section())) {
+        if (key.size() <= 7 || !EqualsIgnoringCase(key.substr(0, 7), "Device ")) continue;
+        const std::string number = key.substr(7);
+        if (number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) continue;
+        if (std::stoul(number) > Devices_.size()) ini.DeleteKey(Section(), key);
+    }
 }
 
 void TUpdateSettings::Read(const TIniFile& ini) {
@@ -253,12 +269,15 @@ void TMainConfig::Load(const std::string& fileName) {
     EnsureDirectory(fileName);
     if (!IsIniFile(fileName)) return;
     TIniFile ini;
+    Unreadable_.clear();
     std::error_code ec;
     if (fs::exists(fileName, ec)) {
         try {
             ini.LoadFromFile(fileName);
         } catch (const std::exception& e) {
-            // Unreadable: every setting keeps to its default, as with no file at all.
+            // Unreadable: every setting keeps to its default, as with no file at all, and
+            // the file is never saved over with those defaults (see Save).
+            Unreadable_ = fileName;
             if (OnMessage)
                 OnMessage("Error reading config file " + fileName + ", Message [" + e.what() + "]");
         }
@@ -269,9 +288,24 @@ void TMainConfig::Load(const std::string& fileName) {
 void TMainConfig::Save(const std::string& fileName) const {
     EnsureDirectory(fileName);
     if (!IsIniFile(fileName)) return;
-    // The file is written whole from the settings: a key the program no longer writes
-    // (a shortened device list, for one) does not linger from an earlier file.
+    // The file belongs to the user as much as to the program: the settings are written into
+    // what it holds, so sections, keys and comments the program does not know keep their
+    // place. A file that could not be read is never replaced: the settings held here would
+    // be defaults standing in for whatever it holds.
+    const auto refuse = [&](const std::string& why) {
+        throw TConfigError("The settings were not saved: config file " + fileName + " could not be read (" +
+                           why + ") and is kept as it is");
+    };
+    if (Unreadable_ == fileName) refuse("when the settings were loaded");
     TIniFile ini;
+    std::error_code ec;
+    if (fs::exists(fileName, ec)) {
+        try {
+            ini.LoadFromFile(fileName);
+        } catch (const std::exception& e) {
+            refuse(e.what());
+        }
+    }
     WriteTo(ini);
     ini.SaveToFile(fileName);
 }

@@ -237,9 +237,13 @@ class TMainConfig {
     // Creates the file's directory when missing (else throws "Could not create config
     // directory %s"); reads only a ".ini" file. A section that cannot be read reports
     // "Error reading config file %s, Message [%s]" through OnMessage and the next is read.
-    // A missing file reads as all defaults.
+    // A missing file reads as all defaults; so does a file that cannot be read, reported as
+    // a section error is, and marked so that Save never writes over it.
     void Load(const std::string& fileName);
-    // Writes every section in order, atomically; throws when the file cannot be written.
+    // Writes every section in order into what the file already holds (sections, keys and
+    // comments of others keep their place), atomically. Throws when the file cannot be
+    // written, and TConfigError, leaving the file as it is, when it exists but cannot be
+    // read or could not be read when these settings were loaded from it.
     void Save(const std::string& fileName) const;
     // What Load and Save do once the file is read or before it is written: every section
     // in file order (fileName names the source in the messages).
@@ -277,6 +281,7 @@ class TMainConfig {
     TDirectorySettings Directories_;
     TProjectExportSettings ProjectExport_;
     std::vector<TConfigSettings*> Sections_;  // in file order
+    std::string Unreadable_;                  // the file Load could not read, if any
 };
 
 }  // namespace ryvorn

@@ -336,6 +336,68 @@ TEST_F(MainConfig, AConfigDirectoryThatCannotBeMadeIsAnError) {
     }
 }
 
+TEST_F(MainConfig, ASaveKeepsWhatTheProgramDoesNotOwn) {
+    WriteText("Config/Config.ini",
+              "; written by hand\n"
+              "[Site]\n"
+              "Line=3\n"
+              "\n"
+              "[Devices]\n"
+              "; the filler's address\n"
+              "Serial Address=7\n"
+              "Cabinet=B2\n"
+              "\n"
+              "[Firmware-update]\n"
+              "Device Count=3\n"
+              "Device 1=a\n"
+              "Device 2=b\n"
+              "Device 3=c\n");
+    TMainConfig config;
+    config.Load(Path("Config/Config.ini"));
+    EXPECT_EQ(config.Devices().SerialAddress(), 7);
+    config.Devices().SetSerialAddress(9);
+    config.Update().SetDevices({"a"});
+    config.Save(Path("Config/Config.ini"));
+
+    const std::string text = ReadWholeFile(Path("Config/Config.ini"));
+    EXPECT_EQ(text.find("; written by hand\n[Site]\nLine=3\n"), 0u) << text;
+    EXPECT_NE(text.find("[Devices]\n; the filler's address\nSerial Address=9\nCabinet=B2\n"),
+              std::string::npos)
+        << text;
+    // The shortened device list leaves none of the earlier entries behind.
+    EXPECT_EQ(text.find("Device 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Device 3"), std::string::npos) << text;
+    TIniFile back;
+    back.LoadFromText(text);
+    EXPECT_EQ(back.ReadString("Firmware-update", "Device 1", ""), "a");
+    EXPECT_EQ(back.ReadString("Protocol common", "Communication layer", ""), "0");
+}
+
+TEST_F(MainConfig, AFileThatCannotBeReadIsNeverSavedOver) {
+    // A folder by the file's name cannot be read, even by the superuser; its content
+    // stands for the user's settings.
+    const std::string file = Path("Config/Config.ini");
+    fs::create_directories(file + "/inside");
+    TMainConfig config;
+    std::vector<std::string> messages;
+    config.OnMessage = [&](const std::string& m) { messages.push_back(m); };
+    config.Load(file);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("Error reading config file " + file, 0), 0u);
+    EXPECT_THROW(config.Save(file), TConfigError);
+    EXPECT_TRUE(fs::is_directory(file + "/inside"));
+
+    // Loaded unreadable, then readable again: the defaults held still do not replace it.
+    fs::remove_all(file);
+    WriteText("Config/Config.ini", "[Devices]\nSerial Address=7\n");
+    EXPECT_THROW(config.Save(file), TConfigError);
+    EXPECT_EQ(ReadWholeFile(file), "[Devices]\nSerial Address=7\n");
+    // A file read whole is saved again.
+    config.Load(file);
+    config.Save(file);
+    EXPECT_NE(ReadWholeFile(file).find("Serial Address=7"), std::string::npos);
+}
+
 TEST_F(MainConfig, ASaveThatCannotWriteTheFileThrows) {
     TMainConfig config;
     // A directory where the file should be cannot be replaced by it.
