@@ -8,6 +8,69 @@
 #include "link/atomic_file.h"
 
 namespace ryvorn {
+namespace {
+
+bool IsLineEnd(std::string_view text, size_t at) {
+    return text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] == '\n'));
+}
+
+// Where the closing quote of a quoted field opened at `open` stands, with the scanner's
+// rules: a doubled quote is a quote of the field; a quote followed only by spaces up to
+// the separator, a line end (when `lineEnds`) or the end closes it; any other quote
+// belongs to the field. npos when the field is not closed.
+size_t ClosingQuote(std::string_view text, size_t open, char separator, bool lineEnds) {
+    size_t from = open + 1;
+    while (true) {
+        const size_t quote = text.find('"', from);
+        if (quote == std::string_view::npos) return quote;
+        if (quote + 1 < text.size() && text[quote + 1] == '"') {
+            from = quote + 2;
+            continue;
+        }
+        size_t after = quote + 1;
+        while (after < text.size() && text[after] == ' ') ++after;
+        if (after >= text.size() || text[after] == separator || (lineEnds && IsLineEnd(text, after)))
+            return quote;
+        from = quote + 1;
+    }
+}
+
+// The end of the record starting at `from`: the line end that is not inside a quoted
+// field (a quoted field holds line breaks written in it), or the end of the text. A quote
+// that is never closed is taken as a plain character, the record ending with its line.
+size_t RecordEnd(std::string_view text, size_t from, char separator) {
+    bool fieldStart = true;
+    size_t i = from;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\n') return i;
+        if (fieldStart && c == ' ') {
+            ++i;
+        } else if (fieldStart && c == '"') {
+            const size_t close = ClosingQuote(text, i, separator, true);
+            if (close == std::string_view::npos) {
+                const size_t line = text.find('\n', i);
+                return line == std::string_view::npos ? text.size() : line;
+            }
+            i = close + 1;
+            fieldStart = false;
+        } else {
+            fieldStart = c == separator;
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+// A quoted field's text with its doubled quotes made single again.
+void AppendUndoubled(std::string& field, std::string_view text) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        field += text[k];
+        if (text[k] == '"' && k + 1 < text.size() && text[k + 1] == '"') ++k;
+    }
+}
+
+}  // namespace
 
 TCsvFile::TCsvFile(char separator) : Separator_(separator) {}
 
@@ -67,7 +130,12 @@ void TCsvFile::WriteRecord(const std::vector<std::string>& fields) {
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) Text_ += Separator_;
         Text_ += '"';
-        Text_ += fields[i];
+        // A quote inside is doubled: written alone, the quote and a separator or line end
+        // after it would close the field early and the rest would become further fields.
+        for (const char c : fields[i]) {
+            if (c == '"') Text_ += '"';
+            Text_ += c;
+        }
         Text_ += '"';
     }
     Text_ += "\r\n";
@@ -82,8 +150,7 @@ void TCsvFile::WriteKeyValue(const std::string& key, const std::string& value) {
 bool TCsvFile::ReadRecord(std::vector<std::string>& fields) {
     fields.clear();
     if (Eof()) return false;
-    size_t end = Text_.find('\n', Position_);
-    if (end == std::string::npos) end = Text_.size();
+    const size_t end = RecordEnd(Text_, Position_, Separator_);
     std::string_view line(Text_.data() + Position_, end - Position_);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     Position_ = end < Text_.size() ? end + 1 : end;
@@ -114,24 +181,16 @@ std::vector<std::string> TCsvFile::SplitLine(std::string_view line, char separat
         }
         std::string field;
         if (line[i] == '"') {
-            size_t from = i + 1;
-            while (true) {
-                const size_t quote = line.find('"', from);
-                if (quote == std::string_view::npos) {
-                    // An unclosed quote: the rest of the line is the field.
-                    field.append(line.substr(from));
-                    i = n;
-                    break;
-                }
-                size_t after = quote + 1;
+            const size_t close = ClosingQuote(line, i, separator, false);
+            if (close == std::string_view::npos) {
+                // An unclosed quote: the rest of the line is the field.
+                AppendUndoubled(field, line.substr(i + 1));
+                i = n;
+            } else {
+                AppendUndoubled(field, line.substr(i + 1, close - i - 1));
+                size_t after = close + 1;
                 while (after < n && line[after] == ' ') ++after;
-                if (after >= n || line[after] == separator) {
-                    field.append(line.substr(from, quote - from));
-                    i = after < n ? after + 1 : n;
-                    break;
-                }
-                field.append(line.substr(from, quote + 1 - from));
-                from = quote + 1;
+                i = after < n ? after + 1 : n;
             }
         } else {
             const size_t next = line.find(separator, i);

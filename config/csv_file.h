@@ -10,8 +10,10 @@ namespace ryvorn {
 
 // A text file of records, one per line, fields joined by one separator character (the
 // configuration's list separator, ':' for the printer settings). Written fields stand in
-// double quotes with no escaping; the reader's scanner takes the files people edit by hand
-// as well. Lines end in CR LF when written; a reader takes LF alone too.
+// double quotes, a quote inside doubled, so that a field may hold the separator, quotes and
+// line breaks and still read back as the one field it was; the reader's scanner takes the
+// files people edit by hand as well. Records end in CR LF when written; a reader takes LF
+// alone too.
 //
 // I/O errors are kept (Ok, ErrorText), never thrown. A file opened for writing or
 // appending is written on Close, atomically: a failed write leaves the previous file as
@@ -44,8 +46,8 @@ class TCsvFile {
     // The key and the trimmed value.
     void WriteKeyValue(const std::string& key, const std::string& value);
 
-    // The next line's fields; false at the end of the file. An empty line gives a record
-    // without fields.
+    // The next record's fields: up to the line end that is not inside a quoted field; false
+    // at the end of the file. An empty line gives a record without fields.
     bool ReadRecord(std::vector<std::string>& fields);
     // Reads the next record: true when it has exactly two fields and the first is key
     // (case-sensitive); value takes the second.
@@ -60,8 +62,8 @@ class TCsvFile {
     // The scanner: spaces between fields are skipped; a separator where a field would
     // begin gives an empty field, one at the end of the line none; an unquoted field runs
     // to the next separator (its trailing spaces kept); a quoted field runs to a quote
-    // followed only by spaces up to a separator or the end, and any other quote is kept
-    // in the field with what follows it.
+    // followed only by spaces up to a separator or the end, a doubled quote in it stands
+    // for one quote, and any other quote is kept in the field with what follows it.
     static std::vector<std::string> SplitLine(std::string_view line, char separator);
 
   private:

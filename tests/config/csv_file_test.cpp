@@ -33,6 +33,8 @@ TEST(CsvFile, ScannerRules) {
         {"\"\",\"\"", ',', {"", ""}},
         {"MESSAGE:\"Hello: you\":1", ':', {"MESSAGE", "Hello: you", "1"}},
         {"a;b,c", ';', {"a", "b,c"}},
+        {"\"a\"\"b\",c", ',', {"a\"b", "c"}},  // a doubled quote is one quote
+        {"\"\"\"\"", ',', {"\""}},
     };
     for (const auto& c : cases) EXPECT_EQ(TCsvFile::SplitLine(c.Line, c.Separator), c.Expected) << c.Line;
 }
@@ -88,6 +90,38 @@ TEST(CsvFile, RecordsKeyValuesCountersAndEvents) {
     unwritable.WriteRecord({"x"});
     EXPECT_FALSE(unwritable.Close());
     EXPECT_NE(unwritable.ErrorText().find("/nonexistent-folder/x.csv"), std::string::npos);
+}
+
+TEST(CsvFile, FieldsHoldingSeparatorsQuotesAndLineBreaksComeBackAsWritten) {
+    const std::vector<Fields> records = {
+        {"a;b", "c"},
+        {"say \"hi\"", "\"", "\"\"", "end\""},
+        {"\";", "x\";y", "\" ;"},
+        {"two\nlines", "cr\r\nlf", "\n"},
+        {"", "  padded  ", " "},
+        {"\"\nnext;\"", "last"},
+    };
+    TCsvFile out(';');
+    ASSERT_TRUE(out.Open({}, TCsvFile::TMode::Write));
+    for (const Fields& r : records) out.WriteRecord(r);
+
+    TCsvFile in(';');
+    in.OpenText(out.Text());
+    Fields fields;
+    for (const Fields& r : records) {
+        ASSERT_TRUE(in.ReadRecord(fields));
+        EXPECT_EQ(fields, r);
+    }
+    EXPECT_FALSE(in.ReadRecord(fields));
+    EXPECT_EQ(in.RecordCount(), static_cast<int>(records.size()));
+
+    // A quote a hand-edited file never closes ends with its line, as before.
+    in.OpenText("\"open;x\r\nnext;y\r\n");
+    ASSERT_TRUE(in.ReadRecord(fields));
+    EXPECT_EQ(fields, Fields({"open;x"}));
+    ASSERT_TRUE(in.ReadRecord(fields));
+    EXPECT_EQ(fields, Fields({"next", "y"}));
+    EXPECT_FALSE(in.ReadRecord(fields));
 }
 
 }  // namespace
