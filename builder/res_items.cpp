@@ -382,6 +382,7 @@ void TKDResText::LoadFromStream(TKestDisplayResFileStream& stream) {
     for (uint16_t i = 0; i < count; ++i) {
         std::string text;
         for (uint8_t c = stream.ReadU8(); c != 0; c = stream.ReadU8()) text.push_back(static_cast<char>(c));
+        stream.ChargeLoad(text.size() + 1);
         Data.insert(Data.end(), text.begin(), text.end());
         Data.push_back(0);
         Strings.push_back(std::move(text));

@@ -38,7 +38,16 @@ uint32_t TKestDisplayResFileStream::ReadU32() { return TByteReader(Take(4)).U32L
 
 std::vector<uint8_t> TKestDisplayResFileStream::ReadBytes(size_t count) {
     const auto bytes = Take(count);
+    ChargeLoad(count);
     return {bytes.begin(), bytes.end()};
+}
+
+void TKestDisplayResFileStream::ChargeLoad(size_t bytes) {
+    Loaded_ += bytes;
+    if (Loaded_ > LoadLimit())
+        throw EKDResException("Error in resource file, its items would load more than " +
+                              std::to_string(LoadLimit()) + " bytes from a file of " +
+                              std::to_string(Data_.size()) + " bytes (items listed more than once)");
 }
 
 uint8_t TKestDisplayResFileStream::PeekU8(size_t position) const {

@@ -41,7 +41,17 @@ class TKestDisplayResFileStream {
     uint8_t ReadU8();
     uint16_t ReadU16();
     uint32_t ReadU32();
+    // An item's data: charged to what the file loads (below).
     std::vector<uint8_t> ReadBytes(size_t count);
+
+    // What a file's items load, summed. Items are found through directories of offsets, and
+    // nothing in the format stops many entries from naming one place: a file of a few
+    // kilobytes could then load its largest item thousands of times over. A sound file
+    // loads each item once, so the sum stays near the file's size; beyond LoadLimit the
+    // file is refused as damaged (EKDResException).
+    void ChargeLoad(size_t bytes);
+    size_t LoadedBytes() const { return Loaded_; }
+    size_t LoadLimit() const { return 8 * Data_.size() + 64 * 1024; }
     uint8_t PeekU8(size_t position) const;
 
     void WriteU8(uint8_t value);
@@ -54,6 +64,7 @@ class TKestDisplayResFileStream {
 
     std::vector<uint8_t> Data_;
     size_t Position_ = 0;
+    size_t Loaded_ = 0;
 };
 
 }  // namespace ryvorn

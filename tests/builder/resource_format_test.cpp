@@ -170,6 +170,71 @@ TEST(ResourceFormat, ReaderRefusesBrokenFiles) {
     }
 }
 
+// A body whose directory for `section` (1 bitmaps, 4 texts) lists one item `entries` times.
+std::vector<uint8_t> OneItemListedOften(int section, uint16_t entries, const std::vector<uint8_t>& item) {
+    TKestDisplayResFileStream out;
+    out.WriteU8(0x10);
+    out.WriteU8(0);
+    out.WriteU16(5);
+    uint32_t at = 24;
+    std::vector<uint32_t> offsets;
+    for (int s = 0; s < 5; ++s) {
+        offsets.push_back(at);
+        out.WriteU32(at);
+        at += 8 + (s == section ? 4u * entries : 0u);
+    }
+    for (int s = 0; s < 5; ++s) {
+        out.WriteU8(static_cast<uint8_t>(0x11 + s));
+        out.WriteU8(0);
+        out.WriteU16(s == section ? entries : 0);
+        for (int e = 0; s == section && e < entries; ++e) out.WriteU32(at);
+        out.WriteU32(0);
+    }
+    out.WriteBytes(item);
+    return out.TakeBytes();
+}
+
+TEST(ResourceFormat, ItemsListedManyTimesCannotMakeASmallFileLoadALot) {
+    // A 64 x 64 bitmap at 8 bits per pixel, 4 KB of pixels.
+    std::vector<uint8_t> bitmap = Hex("02 08 08 10  40 00 40 00");
+    bitmap.resize(bitmap.size() + 4096, 0x11);
+    // A text table of 65535 empty strings.
+    std::vector<uint8_t> texts = Hex("05 01 FF FF");
+    texts.resize(texts.size() + 65535, 0);
+    const struct {
+        const char* What;
+        std::vector<uint8_t> Body;
+    } cases[] = {
+        {"bitmap", OneItemListedOften(1, 4000, bitmap)},  // 20 KB that would load 16 MB
+        {"text table", OneItemListedOften(4, 4000, texts)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto res = TKBResource::Empty("", 0x4000);
+        TKestDisplayResFileStream stream(c.Body);
+        try {
+            res->ReadAllSections(stream);
+            ADD_FAILURE() << "loaded";
+        } catch (const EKDResException& e) {
+            EXPECT_NE(std::string(e.what()).find("items listed more than once"), std::string::npos)
+                << e.what();
+        }
+        // Refused as soon as the sum passes the bound, not after loading everything.
+        EXPECT_LE(stream.LoadedBytes(), stream.LoadLimit() + 65536);
+        EXPECT_LE(stream.LoadLimit(), 8 * c.Body.size() + 64 * 1024);
+    }
+
+    // Listed once, the same items load.
+    for (const auto& [section, item] : {std::pair{1, bitmap}, std::pair{4, texts}}) {
+        auto res = TKBResource::Empty("", 0x4000);
+        TKestDisplayResFileStream stream(OneItemListedOften(section, 1, item));
+        EXPECT_NO_THROW(res->ReadAllSections(stream));
+    }
+    TKestDisplayResFileStream sound(EveryKindBody);
+    TKBResource::Empty("", 0x4000)->ReadAllSections(sound);
+    EXPECT_LE(sound.LoadedBytes(), EveryKindBody.size());
+}
+
 // A placeholder names a bitmap by its place in the directory, also when a bitmap before
 // it lies beyond the file: it is named as such, never taken for the bitmap after it.
 TEST(ResourceCheck, PlaceholdersNameBitmapsByTheirDirectoryPlace) {
