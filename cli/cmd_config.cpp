@@ -12,6 +12,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/input_file.h"
 #include "config/config_exchange.h"
 #include "config/config_import.h"
 #include "config/config_text.h"
@@ -94,6 +95,12 @@ class ConfigSession {
     bool Fail(const std::string& text, int code = 1) {
         Ctx_.Fail("config " + Command_ + ": " + text, code);
         return false;
+    }
+
+    // The files the command reads, checked before the link is opened.
+    bool InputFiles(const std::string& description, const std::string& file = {}) {
+        if (!description.empty() && !CheckInputFile(Ctx_, "config " + Command_, description)) return false;
+        return file.empty() || CheckInputFile(Ctx_, "config " + Command_, file);
     }
 
     // The link, and a controller that has the configuration tree.
@@ -325,6 +332,7 @@ void AddRead(CLI::App& config, CliContext& ctx) {
     cmd->add_flag("--json", o->Json, "Print the values as a JSON list");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "read");
+        if (!s.InputFiles(o->Description)) return;
         if (!s.Connect()) return;
         std::vector<TConfigNodeProperty*> selected;
         if (o->Description.empty()) {
@@ -362,6 +370,7 @@ void AddWrite(CLI::App& config, CliContext& ctx) {
     cmd->add_flag("--json", o->Json, "Print the outcome as a JSON list");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "write");
+        if (!s.InputFiles(o->Description)) return;
         if (!s.Prepare(*o)) return;
         // Every text is checked before anything is sent.
         std::vector<TConfigNodeProperty*> changed;
@@ -399,6 +408,7 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
     cmd->add_option("--description", o->Description, "The tree from this description file, no discovery");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "watch");
+        if (!s.InputFiles(o->Description)) return;
         ChangeRecorder changes;
         bool failing = false;
         s.View.OnResult = [&](const std::string& label, bool red) {
@@ -443,6 +453,7 @@ void AddExport(CLI::App& config, CliContext& ctx) {
     cmd->add_flag("--offline", o->Offline, "With --description: the file's values, no controller");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "export");
+        if (!s.InputFiles(o->Description)) return;
         if (o->Offline) {
             if (o->Description.empty()) return (void)s.Fail("--offline needs --description FILE.xml", 2);
             if (!s.LoadDescription(o->Description)) return;
@@ -467,6 +478,7 @@ void AddImport(CLI::App& config, CliContext& ctx) {
     cmd->add_option("--description", o->Description, "The tree from this description file, no discovery");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "import");
+        if (!s.InputFiles(o->Description, o->File)) return;
         if (!s.Prepare(*o)) return;
         // Every property that announces a change during the import is a change line.
         TConfigImport import;

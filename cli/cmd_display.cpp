@@ -21,6 +21,7 @@
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/flash_run.h"
+#include "cli/input_file.h"
 #include "cli/module_report.h"
 #include "cli/png_file.h"
 #include "device/basic_commands.h"
@@ -200,13 +201,9 @@ void AddResourceWrite(CLI::App& resource, CliContext& ctx) {
             return ctx.Fail(command + ": bank " + Number(*bank) +
                                 " is not written: only bank 1, the project resource, is the user's",
                             2);
-        std::vector<uint8_t> bytes;
-        try {
-            const std::string text = ReadWholeFile(*file);
-            bytes.assign(text.begin(), text.end());
-        } catch (const std::exception& e) {
-            return ctx.Fail(command + ": " + e.what());
-        }
+        std::string text;
+        if (!ReadInputFile(ctx, command, *file, text)) return;
+        const std::vector<uint8_t> bytes(text.begin(), text.end());
         std::vector<uint8_t> compiled;
         const std::string bad = CompiledOf(bytes, compiled);
         if (!bad.empty()) return ctx.Fail(command + ": " + *file + ": " + bad);

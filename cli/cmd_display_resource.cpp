@@ -14,6 +14,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/input_file.h"
 #include "cli/png_file.h"
 #include "device/device_family.h"
 #include "link/atomic_file.h"
@@ -24,14 +25,10 @@ namespace {
 
 bool ReadFile(CliContext& ctx, const std::string& what, const std::string& name,
               std::vector<uint8_t>& bytes) {
-    try {
-        const std::string text = ReadWholeFile(name);
-        bytes.assign(text.begin(), text.end());
-        return true;
-    } catch (const std::exception& e) {
-        ctx.Fail(what + ": " + e.what());
-        return false;
-    }
+    std::string text;
+    if (!ReadInputFile(ctx, what, name, text)) return false;
+    bytes.assign(text.begin(), text.end());
+    return true;
 }
 
 // The bank a resource file's references belong to: the one its placeholders name (their
@@ -201,6 +198,7 @@ void AddDisplayResourceFileCommands(CLI::App& resource, CliContext& ctx) {
         "The same picture added again gives the bitmap already there. A compiled file is saved as its body.\n"
         "A --bank other than the one the file's placeholders name is refused: saving would move them.");
     add->callback([&ctx, target, image, bank, bankOption] {
+        if (!CheckInputFile(ctx, "display resource add-picture", *image)) return;
         std::string error;
         const std::optional<TTrueColourPicture> picture = ReadPng(*image, error);
         if (!picture) return ctx.Fail("display resource add-picture: " + error);

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/firmware_package.h"
+#include "cli/input_file.h"
 #include "device/json_text.h"
 #include "firmware/file_names.h"
 #include "firmware/intel_hex_parser.h"
@@ -102,6 +103,7 @@ void AddFirmwareInfoCommand(CLI::App& firmware, CliContext& ctx) {
     info->add_option("PACKAGE", *file, "The .QIP or .QII file")->required();
     info->add_flag("--json", *json, "Print one JSON object");
     info->callback([&ctx, file, json] {
+        if (!CheckInputFile(ctx, "firmware info", *file)) return;
         std::string failure;
         OpenedPackage package(*file, failure);
         if (!failure.empty()) return ctx.Fail("firmware info: " + failure);
@@ -141,6 +143,7 @@ void AddFirmwareCommands(CLI::App& app, CliContext& ctx) {
         std::uint32_t imageOffset = 0;
         if (!pages->empty() && !ParseFlashOffset(*offset, imageOffset))
             return ctx.Fail("firmware hex2bin: --offset " + *offset + " is not a 32-bit number", 2);
+        if (!CheckInputFile(ctx, "firmware hex2bin", *in)) return;
         TIntelHexToBinParser parser;
         try {
             parser.Parse(*in);

@@ -17,6 +17,7 @@
 #include "cli/field_output.h"
 #include "cli/firmware_package.h"
 #include "cli/flash_run.h"
+#include "cli/input_file.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
 #include "link/ip_address.h"
@@ -147,6 +148,7 @@ bool ParseProcessor(const std::string& text, int& processor) {
 }
 
 void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
+    if (!CheckInputFile(ctx, "firmware update", o.File)) return;
     const bool package = HasExtension(o.File, ".QIP") || HasExtension(o.File, ".QII");
     std::string failure;
     OpenedPackage opened(package ? o.File : std::string(), failure);

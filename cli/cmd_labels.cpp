@@ -10,7 +10,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
-#include "cli/input_text.h"
+#include "cli/input_file.h"
 #include "cli/job_run.h"
 #include "cli/module_report.h"
 #include "cli/signalled_session.h"
@@ -26,7 +26,27 @@ struct TableOptions {
     std::string File;
     bool Save = false;
     bool Load = false;
+    bool AllowEmpty = false;
 };
+
+// Whether the file has a line to apply (not only blank lines and comments).
+bool HasRows(const std::string& file) {
+    std::istringstream in(file);
+    for (std::string row; std::getline(in, row);) {
+        const size_t first = row.find_first_not_of(" \t\r");
+        if (first != std::string::npos && row[first] != '#') return true;
+    }
+    return false;
+}
+
+// The file of a write: read, and refused when it names nothing unless --allow-empty, so
+// that a truncated file is not taken for a successful write.
+bool ReadTableFile(CliContext& ctx, const std::string& command, const TableOptions& o, std::string& file) {
+    if (!ReadInputFile(ctx, command, o.File, file, true)) return false;
+    if (HasRows(file) || o.AllowEmpty) return true;
+    ctx.Fail(command + ": " + o.File + " holds no lines; nothing was written (--allow-empty goes on)", 2);
+    return false;
+}
 
 // A line of a labels file, "NUMBER TEXT" (labels from 1); the text may be empty.
 bool ParseLabelLine(const std::string& row, size_t count, size_t& index, std::string& text,
@@ -88,7 +108,7 @@ void RunLabelsRead(CliContext& ctx, const TableOptions& o) {
 void RunLabelsWrite(CliContext& ctx, const TableOptions& o) {
     std::string file;
     std::string error;
-    if (!ReadInputText(o.File, file, error)) return ctx.Fail("labels write: " + error, 2);
+    if (!ReadTableFile(ctx, "labels write", o, file)) return;
     SignalledSession run;
     if (!run.Open(ctx)) return;
     if (!RunJob(ctx, run, "labels write", [&](TOxSbcDevice& d) {
@@ -194,7 +214,7 @@ void RunLinksRead(CliContext& ctx, const TableOptions& o) {
 void RunLinksWrite(CliContext& ctx, const TableOptions& o) {
     std::string file;
     std::string error;
-    if (!ReadInputText(o.File, file, error)) return ctx.Fail("links write: " + error, 2);
+    if (!ReadTableFile(ctx, "links write", o, file)) return;
     SignalledSession run;
     if (!run.Open(ctx)) return;
     if (!RunJob(ctx, run, "links write",
@@ -222,6 +242,7 @@ void AddTableCommands(CLI::App* parent, CliContext& ctx, const std::shared_ptr<T
     auto* w = parent->add_subcommand("write", "Write the file's lines; what it does not name stays");
     w->add_option("file", o->File, "The lines (- for standard input)")->required();
     w->add_flag("--save", o->Save, "Then make the controller store them");
+    w->add_flag("--allow-empty", o->AllowEmpty, "Go on with a file that names nothing");
     w->callback([&ctx, o, write] { write(ctx, *o); });
 }
 

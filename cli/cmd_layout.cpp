@@ -8,7 +8,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
-#include "cli/input_text.h"
+#include "cli/input_file.h"
 #include "cli/job_run.h"
 #include "cli/module_report.h"
 #include "cli/signalled_session.h"
@@ -25,6 +25,7 @@ struct LayoutOptions {
     std::string File;
     bool Save = false;
     bool Load = false;
+    bool AllowEmpty = false;
 };
 
 // The printer must be there, and the layout one of its layouts.
@@ -59,8 +60,12 @@ void RunLayoutWrite(CliContext& ctx, const LayoutOptions& o) {
     std::string file;
     std::string text;
     std::string error;
-    if (!ReadInputText(o.File, file, error) || !ParseEscapedText(file, text, error)) {
-        return ctx.Fail("layout write: " + error, 2);
+    if (!ReadInputFile(ctx, "layout write", o.File, file, true)) return;
+    if (!ParseEscapedText(file, text, error)) return ctx.Fail("layout write: " + o.File + ": " + error, 2);
+    // An empty layout leaves the printer nothing to print: only when asked for.
+    if (text.empty() && !o.AllowEmpty) {
+        return ctx.Fail(
+            "layout write: " + o.File + " is empty; nothing was written (--allow-empty writes it)", 2);
     }
     SignalledSession run;
     if (!run.Open(ctx)) return;
@@ -130,6 +135,7 @@ void AddLayoutCommands(CLI::App& app, CliContext& ctx) {
     AddLayoutNumber(write, *o);
     write->add_option("file", o->File, "The layout (- for standard input)")->required();
     write->add_flag("--save", o->Save, "Then make the controller store it");
+    write->add_flag("--allow-empty", o->AllowEmpty, "Write an empty layout");
     write->callback([&ctx, o] { RunLayoutWrite(ctx, *o); });
     auto* select = layout->add_subcommand("select", "Make the printer use a layout");
     select->add_option("layout", o->Layout, "The layout (from 1)")->required()->check(CLI::Range(1, 255));

@@ -9,9 +9,10 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
-#include "cli/input_text.h"
+#include "cli/input_file.h"
 #include "cli/job_run.h"
 #include "cli/module_report.h"
+#include "cli/program_line_check.h"
 #include "cli/signalled_session.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/program_module.h"
@@ -28,6 +29,7 @@ struct LinesOptions {
     std::string File;
     bool Keep = false;
     bool SaveGiven = false;
+    bool AllowEmpty = false;
 };
 
 // Program lines are read with or without the option mask by the interpreter's version:
@@ -36,12 +38,15 @@ bool AskInterpreter(CliContext& ctx, const std::string& command, TOxSbcDevice& d
     return RunOperation(ctx, command, device.Interpreter(), &TOxSbcInterpreterModule::Info);
 }
 
+// The file's lines, checked against the module table before the link is opened: an
+// unreadable file fails (1), a line the controller would store wrong is refused (2).
 bool ReadLinesFile(CliContext& ctx, const std::string& command, const std::string& path,
                    std::vector<TProgramStep>& lines) {
     std::string text;
+    if (!ReadInputFile(ctx, command, path, text, true)) return false;
     std::string error;
-    if (!ReadInputText(path, text, error) || !ParseProgramLines(text, lines, error)) {
-        ctx.Fail(command + ": " + error, 2);
+    if (!ParseCheckedProgramLines(text, lines, error)) {
+        ctx.Fail(command + ": " + (path == "-" ? std::string("standard input") : path) + ": " + error, 2);
         return false;
     }
     return true;
@@ -79,6 +84,14 @@ void RunRead(CliContext& ctx, const LinesOptions& o, bool load) {
 void RunWrite(CliContext& ctx, const LinesOptions& o) {
     std::vector<TProgramStep> lines;
     if (!ReadLinesFile(ctx, "lines write", o.File, lines)) return;
+    // An empty file would clear the program and report success: a slip of the shell (a
+    // redirection that truncated the file) must not wipe a controller's program.
+    if (lines.empty() && !o.AllowEmpty) {
+        return ctx.Fail(
+            "lines write: " + o.File +
+                " holds no program lines; nothing was written (--allow-empty writes an empty program)",
+            2);
+    }
     const auto program = static_cast<uint8_t>(o.Program);
     const size_t count = lines.size();
     const bool written = RunLinesJob(ctx, "lines write", [&](TOxSbcDevice& d) {
@@ -164,6 +177,7 @@ void AddLinesCommand(CLI::App& app, CliContext& ctx) {
     write->add_option("--save", o->Second, "Then save it to this flash slot (clears first)")
         ->check(CLI::Range(0, 255))
         ->excludes(write->get_option("--keep"));
+    write->add_flag("--allow-empty", o->AllowEmpty, "Write a file without lines (clears the program)");
     write->callback([&ctx, o, write] {
         o->SaveGiven = write->count("--save") > 0;
         RunWrite(ctx, *o);

@@ -13,6 +13,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/input_file.h"
 #include "device/json_text.h"
 #include "views/scope_dsp_filter.h"
 #include "views/scope_dsp_filter_table.h"
@@ -46,6 +47,7 @@ std::string FixedText(double value, int decimals) {
 
 // The trace file, whole: a file that stops parsing part-way fails the command.
 std::optional<TScopeTrace> LoadTrace(CliContext& ctx, const std::string& command, const std::string& file) {
+    if (!CheckInputFile(ctx, command, file)) return std::nullopt;
     TScopeTraceLoad load = LoadScopeTrace(file);
     if (!load.Error.empty()) {
         ctx.Fail(command + ": " + file + ": " + load.Error);

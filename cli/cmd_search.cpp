@@ -10,6 +10,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/firmware_package.h"
+#include "cli/input_file.h"
 #include "device/device_lines.h"
 #include "device/main_thread_invoker.h"
 #include "device/udp_search_thread.h"
@@ -73,6 +74,7 @@ void Search(CliContext& ctx, const SearchOptions& options) {
     TDeviceFilter filter;
     std::string forPackage;
     if (!options.Package.empty()) {
+        if (!CheckInputFile(ctx, "search", options.Package)) return;
         std::string failure;
         OpenedPackage package(options.Package, failure);
         if (!failure.empty()) return ctx.Fail("search: " + failure);

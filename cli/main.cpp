@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // ryvorn-cli: the tool's capabilities from a shell.
+#include <arpa/inet.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/config_format.h"
+#include "link/comport.h"
 #include "link/error_log.h"
 #include "link/program_directory.h"
 
@@ -34,6 +38,25 @@ std::string SubcommandWord(int argc, char** argv) {
         if (word.find('=') == std::string::npos && TakesValue(word)) ++i;
     }
     return {};
+}
+
+// A baud rate the serial ports cannot be set to is a usage error, found before any port
+// is opened.
+std::string BaudrateProblem(const std::string& text) {
+    const std::vector<uint32_t>& rates = ryvorn::SupportedBaudrates();
+    std::string list;
+    for (uint32_t rate : rates) {
+        if (std::to_string(rate) == text) return {};
+        list += (list.empty() ? "" : ", ") + std::to_string(rate);
+    }
+    return "baud rate " + text + " is not supported (" + list + ")";
+}
+
+// The controller's address on Ethernet is a dotted IPv4 address: host names are not
+// looked up.
+std::string Ipv4Problem(const std::string& text) {
+    in_addr parsed{};
+    return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1 ? "" : "not an IPv4 address: " + text;
 }
 
 std::string SubcommandNames(const CLI::App& app) {
@@ -85,10 +108,14 @@ int main(int argc, char** argv) {
            "--serial", [&](const std::string& p) { s.SerialPath = p, ctx.SerialGiven = true; },
            "Serial device of the controller (a tty or pty)")
         ->group(link);
-    app.add_option("--baud", s.Baudrate, "Serial baud rate")->default_val(57600)->group(link);
+    app.add_option("--baud", s.Baudrate, "Serial baud rate")
+        ->default_val(57600)
+        ->check(BaudrateProblem, "BAUD")
+        ->group(link);
     app.add_option_function<std::string>(
            "--udp", [&](const std::string& h) { s.UdpHost = h, ctx.UdpGiven = true; },
            "IPv4 address of the controller on Ethernet")
+        ->check(Ipv4Problem, "IPV4")
         ->group(link);
     app.add_option("--remote-port", s.RemotePort, "UDP port of the controller")
         ->default_val(6768)
@@ -100,7 +127,9 @@ int main(int argc, char** argv) {
         ->default_val(0)
         ->check(CLI::Range(0, 255))
         ->group(link);
-    app.add_option("--timeout", s.Timeout, "Request time-out in ms (default: 200 serial, 1000 UDP)")
+    app.add_option("--timeout", s.Timeout,
+                   "Request time-out in ms (default: 200 serial, 1000 UDP; the identification requests "
+                   "always wait 500 ms)")
         ->check(CLI::Range(1, 65535))
         ->group(link);
 
@@ -183,6 +212,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "ryvorn-cli: %s\n", UsageLine(app, e, argc, argv).c_str());
         return 2;
+    } catch (const std::exception& e) {
+        // Whatever a command did not turn into its own failure line (a file the system
+        // refused to read, memory) ends the program with a reason, never an abort.
+        std::fprintf(stderr, "ryvorn-cli: %s\n", e.what());
+        return 1;
     }
     return ctx.ExitCode;
 }

@@ -41,14 +41,16 @@ struct TransferE2E : ::testing::TestWithParam<bool> {
 INSTANTIATE_TEST_SUITE_P(PtyAndUdp, TransferE2E, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Pty" : "Udp"; });
 
-// Three tasks of different lengths; instruction 44 carries all 32 parameters.
+// Three tasks of different lengths, every parameter within the module table's range;
+// instruction 44 carries all 32 parameters, the last an operand reference (its option mask
+// bit set) at the far end of 32 bits.
 const std::string Tasks[] = {
-    "2 0 0x00000000 0x00000000 1 5 0 0 0 0 0 0 0 0 0\n"
-    "44 1 0x00000003 0x80000000 -1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 "
+    "2 0 0x00000000 0x00000000 1 1 0 0 0 0 0 0 0 0 0\n"
+    "44 1 0x00000003 0x80000000 1 0 -3 4 5 1 0 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 -23 24 25 26 27 28 "
     "29 "
     "30 31 -2147483648\n"
     "0 2 0x00000000 0x00000000 0 0\n",
-    "1 0 0x00000000 0x00000001 7 8 9 10\n0 1 0x00000000 0x00000000 0 0\n",
+    "1 0 0x00000000 0x00000001 7 1 9 10\n0 1 0x00000000 0x00000000 0 0\n",
     "0 0 0x00000000 0x00000000 0 0\n",
 };
 
