@@ -25,10 +25,12 @@ TZimraProgramTask::TZimraProgramTask() { ++Live_; }
 TZimraProgramTask::~TZimraProgramTask() { --Live_; }
 
 bool TZimraProgramTask::LoadFromFile(const std::string& base) {
+    LoadWarnings.clear();
     auto content = ReadProgramFile(base);
     if (!content) return false;
     Header = content->Header;
     Record_.Lines = std::move(content->Steps);
+    LoadWarnings = std::move(content->Warnings);
     return true;
 }
 

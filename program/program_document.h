@@ -39,6 +39,8 @@ class TZimraProgramTask : public TZimraProgramStreamer {
     // False, and nothing changed, when there is no such file; EProgramFileError (the file
     // named) for a corrupt one, which also leaves the task as it was.
     bool LoadFromFile(const std::string& base);
+    // What the last LoadFromFile read the task without (ReadProgramFile's warnings).
+    std::vector<std::string> LoadWarnings;
     // Writes base + ".PRG" in the current version; std::runtime_error when it fails, the
     // previous file staying as it was.
     void SaveToFile(const std::string& base) const;

@@ -73,13 +73,18 @@ TProgramFileContent ParseProgramFile(std::span<const uint8_t> bytes, const std::
     return content;
 }
 
-void ApplyProgramComments(std::span<const uint8_t> pcm, TModuleArray& steps) {
+size_t ApplyProgramComments(std::span<const uint8_t> pcm, TModuleArray& steps) {
     TByteReader in(pcm);
+    size_t missing = 0;
     for (auto& step : steps) {
         if (step.ModuleId == 0) continue;
-        if (in.Remaining() < TProgramStep::MaxComment) break;
+        if (in.Remaining() < TProgramStep::MaxComment) {
+            ++missing;
+            continue;
+        }
         step.Comment = in.FixedString(TProgramStep::MaxComment);
     }
+    return missing;
 }
 
 std::vector<uint8_t> EncodeProgramFile(const TTaskHeader& header, const TModuleArray& steps) {
@@ -99,7 +104,12 @@ std::optional<TProgramFileContent> ReadProgramFile(const std::string& base) {
     TProgramFileContent content = ParseProgramFile(AsBytes(bytes), *path);
     if (content.Version == 2) {
         if (const auto pcm = FindFileIgnoringCase(base + ".PCM")) {
-            ApplyProgramComments(AsBytes(ReadWholeFile(*pcm)), content.Steps);
+            const std::string comments = ReadWholeFile(*pcm);
+            if (const size_t missing = ApplyProgramComments(AsBytes(comments), content.Steps)) {
+                content.Warnings.push_back(
+                    *pcm + ": the comment file ends after " + std::to_string(comments.size()) + " bytes; " +
+                    std::to_string(missing) + " step(s) are left without their comment");
+            }
         }
     }
     return content;

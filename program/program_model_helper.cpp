@@ -50,6 +50,8 @@ void TProgramModelHelper::Load(const std::string& folder, TPmModel& model, TZimr
         document.Clear();
         document.SetTaskCount(kProgramTaskFiles);
         document.LoadFromDir(FolderPrefix(folder));
+        for (int t = 0; t < document.Count(); ++t)
+            for (const std::string& warning : document.Task(t).LoadWarnings) model.ShowMessage(warning);
     }
     model.SetUpdateState(1);
     TPmcProgram& program = model.Program();

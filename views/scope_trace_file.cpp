@@ -10,6 +10,7 @@
 
 #include "config/config_format.h"
 #include "config/csv_file.h"
+#include "device/modules/transfer_text.h"
 
 namespace ryvorn {
 
@@ -170,8 +171,18 @@ TScopeTraceLoad ParseScopeTrace(const std::string& text, char listSeparator, cha
     int line = 0;
     const auto fail = [&] {
         const std::string a = fields.empty() ? std::string{} : fields[0];
-        load.Error = "Error at Line [" + std::to_string(line) + "] occured, values [" + a + "," +
-                     RecordText(fields) + "]";
+        load.Error = "Error at Line [" + std::to_string(line) + "] occured, values [" + EscapedText(a) + "," +
+                     EscapedText(RecordText(fields)) + "]";
+    };
+    // Samples beyond what a channel holds are left out, and the user is told per channel.
+    size_t dropped = 0;
+    const auto reportDropped = [&] {
+        if (dropped == 0) return;
+        load.Warnings.push_back("Channel " + std::to_string(t.Channels.size()) + " (" +
+                                EscapedText(t.Channels.back().Description) + "): " + std::to_string(dropped) +
+                                " sample(s) beyond the maximum of " +
+                                std::to_string(TScopeBuffer::MaxSamples) + " were left out");
+        dropped = 0;
     };
     const auto next = [&] {
         ++line;
@@ -216,17 +227,24 @@ TScopeTraceLoad ParseScopeTrace(const std::string& text, char listSeparator, cha
         } else if (place == 2) {
             place = 3;
         } else if (fields[0] == "Data" && fields[1] == "End") {
+            reportDropped();
             place = 0;
         } else {
             int32_t time = 0, value = 0;
             if (!ParseInt32(fields[0], time) || !ParseInt32(fields[1], value)) {
+                reportDropped();
                 fail();
                 return load;
             }
             auto& samples = t.Channels.back().Samples;
-            if (samples.size() < TScopeBuffer::MaxSamples) samples.push_back({time, value});
+            if (samples.size() < TScopeBuffer::MaxSamples) {
+                samples.push_back({time, value});
+            } else {
+                ++dropped;
+            }
         }
     }
+    reportDropped();
     return load;
 }
 

@@ -43,11 +43,14 @@ class EScopeTraceError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What a load found: the trace as far as it parsed, and the error that ended it (empty
-// when the whole file parsed).
+// What a load found: the trace as far as it parsed, the error that ended it (empty when
+// the whole file parsed), and what was left out of a trace that did parse (samples of a
+// channel beyond TScopeBuffer::MaxSamples), one message per channel. Texts taken from the
+// file are shown escaped (EscapedText): a damaged file puts no control bytes into them.
 struct TScopeTraceLoad {
     TScopeTrace Trace;
     std::string Error;
+    std::vector<std::string> Warnings;
 };
 
 // The file's text with the given separators (list and decimal).

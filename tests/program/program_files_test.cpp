@@ -9,8 +9,10 @@
 #include <ctime>
 
 #include "program/file_utilities.h"
+#include "program/pm_model.h"
 #include "program/program_document.h"
 #include "program/program_file_error.h"
+#include "program/program_model_helper.h"
 #include "program/recipe_document.h"
 #include "tests/program/file_fixtures.h"
 
@@ -86,6 +88,19 @@ TEST(ProgramFiles, Version02TakesCommentsOnlyForStepsWithAModule) {
     steps[2].Comment = std::string(40, 'C');
     EXPECT_EQ(program.Task(0).Steps(), steps);
     EXPECT_EQ(program.Task(0).Header, kHeader);
+    // The comment the short file could not give is reported, naming the file.
+    ASSERT_EQ(program.Task(0).LoadWarnings.size(), 1u);
+    EXPECT_NE(program.Task(0).LoadWarnings[0].find("TR-1-1.PCM"), std::string::npos);
+    EXPECT_NE(program.Task(0).LoadWarnings[0].find("1 step(s) are left without their comment"),
+              std::string::npos)
+        << program.Task(0).LoadWarnings[0];
+    // The Program Builder shows it when it opens the folder.
+    std::vector<std::string> shown;
+    TPmModel model;
+    model.OnShowMessage = [&](const std::string& m) { shown.push_back(m); };
+    TZimraProgram opened;
+    TProgramModelHelper().Load(dir.Path().string(), model, opened);
+    EXPECT_EQ(shown, program.Task(0).LoadWarnings);
 
     // Saved again it is a current-version file with the comments inside.
     program.Task(0).SaveToFile(dir.Prefix() + "TR-1-1");

@@ -281,6 +281,27 @@ TEST(ScopeTraceFile, FilesWrittenAndTheirFaults) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(ScopeTraceFile, WhatIsLeftOutIsReportedAndFileBytesAreShownEscaped) {
+    TScopeTrace full = SampleTrace();
+    full.Channels[0].Description = "bell\x07";
+    full.Channels[0].Samples.clear();
+    for (int32_t i = 0; i < static_cast<int32_t>(TScopeBuffer::MaxSamples) + 2; ++i)
+        full.Channels[0].Samples.push_back({i, i % 7});
+    full.Channels[1].Samples = {{0, 1}};
+    const TScopeTraceLoad load = ParseScopeTrace(ScopeTraceText(full, ',', '.'), ',', '.');
+    EXPECT_EQ(load.Error, "");
+    ASSERT_EQ(load.Trace.Channels.size(), 2u);
+    EXPECT_EQ(load.Trace.Channels[0].Samples.size(), TScopeBuffer::MaxSamples);
+    EXPECT_EQ(load.Trace.Channels[1].Samples.size(), 1u);
+    EXPECT_EQ(load.Warnings,
+              std::vector<std::string>{
+                  "Channel 1 (bell\\x07): 2 sample(s) beyond the maximum of 100000 were left out"});
+
+    std::string bad = ScopeTraceText(SampleTrace(), ',', '.');
+    bad.replace(bad.find("\"10\",\"-2\""), 9, std::string("\"10\",\"\x1b[2J\""));
+    EXPECT_EQ(ParseScopeTrace(bad, ',', '.').Error, "Error at Line [11] occured, values [10,\\x1B[2J]");
+}
+
 TEST(ScopeTraceFile, MomentsAndNames) {
     // 46000.75 is 9 December 2025, 18:00.
     EXPECT_EQ(DefaultTraceFileName(46000.75), "09122025180000.csv");

@@ -633,7 +633,10 @@ void TfraSbcScope::OpenTrace() {
     ShowChannelList();
     ApplyEnabling();
     Repaint();
-    if (!load.Error.empty()) Prompts_->ShowError(this, Latin1(load.Error));
+    // What was left out of a trace that loaded is shown as well, after the error if any.
+    std::string shown = load.Error;
+    for (const std::string& warning : load.Warnings) shown += (shown.empty() ? "" : "\n") + warning;
+    if (!shown.empty()) Prompts_->ShowError(this, Latin1(shown));
 }
 
 void TfraSbcScope::SaveTrace() {
