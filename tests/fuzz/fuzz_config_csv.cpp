@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A CSV value file of arbitrary bytes imported into a tree with a property of every kind
-// with both list separators: the record reader never reads past a line, every value taken
-// shows again, and the decimal separator is the one before the import.
+// with both list separators: the record reader never yields more than the text holds,
+// every value taken shows again, and the decimal separator is the one before the import.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

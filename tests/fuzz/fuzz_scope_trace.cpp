@@ -16,15 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (c.Samples.size() > TScopeBuffer::MaxSamples) std::abort();
     }
     if (!load.Error.empty()) return 0;
-    // Descriptions with a quote or a line break do not survive a quoted field.
-    for (const auto& c : load.Trace.Channels) {
-        if (c.Description.find_first_of("\"\r\n") != std::string::npos) return 0;
-    }
     const std::string written = ScopeTraceText(load.Trace, ',', '.');
     const TScopeTraceLoad again = ParseScopeTrace(written, ',', '.');
     if (!again.Error.empty() || again.Trace.Channels.size() != load.Trace.Channels.size()) std::abort();
+    // Descriptions holding quotes, separators or line breaks come back whole too.
     for (size_t i = 0; i < again.Trace.Channels.size(); ++i) {
         if (again.Trace.Channels[i].Samples != load.Trace.Channels[i].Samples) std::abort();
+        if (again.Trace.Channels[i].Description != load.Trace.Channels[i].Description) std::abort();
     }
     if (ScopeTraceText(again.Trace, ',', '.') != written) std::abort();
     return 0;
