@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/atomic_file.h"
+#include "program/file_utilities.h"
 #include "program/pm_model.h"
 #include "program/program_document.h"
 #include "program/program_model_helper.h"
@@ -54,40 +55,52 @@ class StagingFolder {
             if (entry.is_regular_file()) staged.push_back(entry.path().filename());
         std::sort(staged.begin(), staged.end());
 
+        // A stored file under another case of its name (copied from Windows) is the one
+        // replaced, not left beside a second file of the same task.
+        std::vector<fs::path> targets;
+        for (const fs::path& name : staged)
+            targets.emplace_back(
+                FindFileIgnoringCase((folder / name).string()).value_or((folder / name).string()));
+
         const fs::path kept = Path_ / ".kept";
         std::error_code ec;
         fs::create_directory(kept, ec);
         if (ec) throw std::runtime_error("Could not create " + kept.string() + ": " + ec.message());
         std::vector<bool> hadOld(staged.size(), false);
         for (size_t i = 0; i < staged.size(); ++i) {
-            const fs::path target = folder / staged[i];
-            // Only a stored file is kept; anything else under the name (a folder) makes the
-            // rename below fail and is never moved.
-            if (!fs::is_regular_file(fs::symlink_status(target, ec))) continue;
-            fs::create_hard_link(target, kept / staged[i], ec);
-            if (ec) {
-                ec.clear();
-                fs::copy_file(target, kept / staged[i], ec);
+            const fs::path& target = targets[i];
+            // Only a stored file (or a link to one) is kept; anything else under the name (a
+            // folder) makes the rename below fail and is never moved.
+            const fs::file_status status = fs::symlink_status(target, ec);
+            if (fs::is_symlink(status)) {
+                fs::copy_symlink(target, kept / staged[i], ec);
+            } else if (fs::is_regular_file(status)) {
+                fs::create_hard_link(target, kept / staged[i], ec);
+                if (ec) {
+                    ec.clear();
+                    fs::copy_file(target, kept / staged[i], ec);
+                }
+            } else {
+                continue;
             }
             if (ec) throw std::runtime_error("Could not keep " + target.string() + ": " + ec.message());
             hadOld[i] = true;
         }
 
         for (size_t i = 0; i < staged.size(); ++i) {
-            const fs::path target = folder / staged[i];
-            fs::rename(Path_ / staged[i], target, ec);
+            fs::rename(Path_ / staged[i], targets[i], ec);
             if (!ec) continue;
             const std::string reason = ec.message();
             for (size_t j = i; j-- > 0;) {
                 std::error_code undo;
                 if (hadOld[j]) {
-                    fs::rename(kept / staged[j], folder / staged[j], undo);
+                    fs::rename(kept / staged[j], targets[j], undo);
                 } else {
-                    fs::remove(folder / staged[j], undo);
+                    fs::remove(targets[j], undo);
                 }
             }
             SyncDirectory(folder.string());
-            throw std::runtime_error("Could not replace " + target.string() + ": " + reason);
+            throw std::runtime_error("Could not replace " + targets[i].string() + ": " + reason);
         }
         SyncDirectory(folder.string());
     }

@@ -106,6 +106,18 @@ TEST(TransferDocuments, AFailedRenameMidSwapRestoresTheWholeOldSet) {
     EXPECT_FALSE(fs::exists(dir.Path() / "TR-7-1.PRG"));
     // Nothing of the staging is left behind.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 6);
+
+    // Once the way is clear the whole set goes in; a task file stored under another case
+    // of its name is the one replaced, not joined by a second file.
+    fs::remove_all(dir.Path() / "TR-5-1.PRG");
+    fs::rename(dir.Path() / "TR-2-1.PRG", dir.Path() / "tr-2-1.prg");
+    ReplaceStoredProgram(dir.Path().string(), read);
+    EXPECT_FALSE(fs::exists(dir.Path() / "TR-2-1.PRG"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 7);
+    TZimraProgram back;
+    back.SetTaskCount(7);
+    EXPECT_EQ(back.LoadFromDir(dir.Prefix()), 7);
+    for (int t = 0; t < 7; ++t) EXPECT_EQ(back.Task(t).Steps(), read.Task(t).Steps()) << t;
 }
 
 TEST(TransferDocuments, FirstDifferenceByTaskAndStep) {
