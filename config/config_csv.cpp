@@ -5,6 +5,7 @@
 #include "config/config_text.h"
 #include "config/config_tree.h"
 #include "config/csv_file.h"
+#include "device/modules/transfer_text.h"
 #include "link/atomic_file.h"
 
 namespace ryvorn {
@@ -13,8 +14,10 @@ namespace {
 
 const std::string SeparatorKey = "decimal seperator";  // the files have always spelt it so
 
+// Texts taken from the file are shown escaped: a damaged file puts no control bytes into
+// a message.
 std::string VersionMessage(const std::string& fileName, const std::string& found) {
-    return "File " + fileName + " version [" + found + "] differs from latest version [" +
+    return "File " + fileName + " version [" + EscapedText(found) + "] differs from latest version [" +
            TConfigTree::Version + "] information, importing stopped";
 }
 
@@ -87,8 +90,8 @@ void TConfigTree::ImportCsvText(const std::string& text, const std::string& file
             property->SetValueText(fields.size() > 1 ? fields[1] : std::string(), true);
         // An empty text changes nothing and is no fault: an empty text property exports so.
         if (result != TValueTextResult::Ok && result != TValueTextResult::Empty && errors)
-            errors->push_back(fields[0] + ": " + ValueTextResultText(result) + " [" +
-                              (fields.size() > 1 ? fields[1] : std::string()) + "]");
+            errors->push_back(EscapedText(fields[0]) + ": " + ValueTextResultText(result) + " [" +
+                              EscapedText(fields.size() > 1 ? fields[1] : std::string()) + "]");
     }
 }
 

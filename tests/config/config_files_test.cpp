@@ -239,6 +239,7 @@ TEST(ConfigCsv, ImportTakesValuesListsMissingNamesAndErrors) {
         "\"Scale.Nope.X\",\"1\"\r\n"
         "\"Scale.Name\",\"\"\r\n"
         "\"Scale.Io.Inputs.Count\",\"many\"\r\n"
+        "\"Scale.Io.Inputs.Count\",\"\x1b[2J\"\r\n"
         "\r\n";
     tree.ImportCsvText(changed, "c.csv", missing, &errors);
     EXPECT_EQ(tree.FindProperty("Scale.Weight")->GetValueText(), "-0.05 kg");
@@ -249,6 +250,7 @@ TEST(ConfigCsv, ImportTakesValuesListsMissingNamesAndErrors) {
     EXPECT_EQ(errors, (std::vector<std::string>{
                           "Scale.Net.Address: the value was not valid when it was saved [------]",
                           "Scale.Io.Inputs.Count: not a value of this property [many]",
+                          "Scale.Io.Inputs.Count: not a value of this property [\\x1B[2J]",
                       }));
 
     // Without the separator record the first record is a value like the others.
@@ -300,6 +302,7 @@ TEST(ConfigCsv, ImportRefusesAnotherVersionAndRestoresTheSeparator) {
     for (const auto& [text, found] : std::vector<std::pair<std::string, std::string>>{
              {"\"version\",\"1.0.0.9.0.0\"\r\n\"Scale.Weight\",\"1\"\r\n", "1.0.0.9.0.0"},
              {"\"Scale.Weight\",\"1\"\r\n", ""},
+             {"\"version\",\"1.0\x07\"\r\n", "1.0\\x07"},
              {"", ""},
          }) {
         try {
