@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -190,6 +191,41 @@ class ConfigSession {
     std::unique_ptr<TConfigExchange> Exchange_;
 };
 
+// Whether the text is a number path as "config discover" prints it beside a caption ("1.2").
+bool IsNumberPath(const std::string& text) {
+    if (text.empty() || text.front() == '.' || text.back() == '.') return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '.' ? text[i - 1] == '.' : !std::isdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+// A property by its full name or by the number "config discover" prints beside its
+// caption ("1.2 Capacity"); nullptr when there is none.
+TConfigNodeProperty* FindPropertyNamed(TConfigTree& tree, const std::string& name) {
+    // The command line is UTF-8, the tree's names Latin-1.
+    if (TConfigNodeProperty* property = tree.FindProperty(Utf8ToLatin1(name))) return property;
+    if (!IsNumberPath(name)) return nullptr;
+    for (TIterator it = tree.AllProperties(); !it.Empty();) {
+        TConfigNodeProperty* property = it.Next();
+        if (property->IndexPathText() == name) return property;
+    }
+    return nullptr;
+}
+
+// A node by its name path or its number path; nullptr when there is none.
+TConfigNode* FindNodeNamed(TConfigTree& tree, const std::string& name) {
+    if (TConfigNode* node = tree.FindNode(Utf8ToLatin1(name))) return node;
+    if (!IsNumberPath(name)) return nullptr;
+    std::vector<TConfigNode*> all{&tree.Root()};
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->IndexPathText() == name) return all[i];
+        for (int k = 0; k < all[i]->Nodes().Count(); ++k) all.push_back(&all[i]->Nodes().Item(k));
+    }
+    return nullptr;
+}
+
 // The properties NAMES select: a property by its full name, or every property of a node's
 // subtree by its name path; none given: all. nullopt (a usage error) for an unknown name.
 std::optional<std::vector<TConfigNodeProperty*>> Select(ConfigSession& s,
@@ -204,10 +240,10 @@ std::optional<std::vector<TConfigNodeProperty*>> Select(ConfigSession& s,
         return selected;
     }
     for (const std::string& name : names) {
-        // The command line is UTF-8, the tree's names Latin-1.
-        if (TConfigNodeProperty* property = s.Tree.FindProperty(Utf8ToLatin1(name))) {
+        // A number path names the property discover printed it beside before a node.
+        if (TConfigNodeProperty* property = FindPropertyNamed(s.Tree, name)) {
             add(property);
-        } else if (TConfigNode* node = s.Tree.FindNode(Utf8ToLatin1(name))) {
+        } else if (TConfigNode* node = FindNodeNamed(s.Tree, name)) {
             for (TIterator it = node->AllProperties(true); !it.Empty();) add(it.Next());
         } else {
             s.Fail("no property or node named " + name, 2);
@@ -327,7 +363,9 @@ void AddDiscover(CLI::App& config, CliContext& ctx) {
 void AddRead(CLI::App& config, CliContext& ctx) {
     auto o = std::make_shared<ConfigOptions>();
     auto* cmd = config.add_subcommand("read", "Read values: FULLNAME = TEXT per readable property");
-    cmd->add_option("names", o->Names, "Properties (full names) and nodes (name paths); all when none");
+    cmd->add_option("names", o->Names,
+                    "Properties (full names or the numbers discover prints) and nodes (name or number "
+                    "paths); all when none");
     cmd->add_option("--description", o->Description, "The tree from this description file, no discovery");
     cmd->add_flag("--json", o->Json, "Print the values as a JSON list");
     cmd->callback([&ctx, o] {
@@ -378,7 +416,7 @@ void AddWrite(CLI::App& config, CliContext& ctx) {
             const size_t eq = assignment.find('=');
             if (eq == std::string::npos) return (void)s.Fail("expected FULLNAME=TEXT, got " + assignment, 2);
             const std::string name = assignment.substr(0, eq);
-            TConfigNodeProperty* p = s.Tree.FindProperty(Utf8ToLatin1(name));
+            TConfigNodeProperty* p = FindPropertyNamed(s.Tree, name);
             if (!p || !p->HasValue()) return (void)s.Fail("no property named " + name, 2);
             const std::string shownName = Latin1ToUtf8(p->FullName());
             if (!p->Writable()) return (void)s.Fail(shownName + " is not writable", 2);
@@ -403,7 +441,7 @@ void AddWrite(CLI::App& config, CliContext& ctx) {
 void AddWatch(CLI::App& config, CliContext& ctx) {
     auto o = std::make_shared<ConfigOptions>();
     auto* cmd = config.add_subcommand("watch", "Poll the live values: FULLNAME = TEXT per change");
-    cmd->add_option("nodes", o->Names, "Nodes (name paths) to watch; all when none");
+    cmd->add_option("nodes", o->Names, "Nodes (name or number paths) to watch; all when none");
     cmd->add_option("--seconds", o->Seconds, "How long to watch")->check(CLI::Range(0, 86400));
     cmd->add_option("--description", o->Description, "The tree from this description file, no discovery");
     cmd->callback([&ctx, o] {
@@ -419,7 +457,7 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
         if (!s.Prepare(*o, false)) return;
         std::vector<TConfigNode*> nodes;
         for (const std::string& name : o->Names) {
-            TConfigNode* node = s.Tree.FindNode(Utf8ToLatin1(name));
+            TConfigNode* node = FindNodeNamed(s.Tree, name);
             if (!node) return (void)s.Fail("no node named " + name, 2);
             nodes.push_back(node);
         }
@@ -460,7 +498,7 @@ void AddExport(CLI::App& config, CliContext& ctx) {
         } else if (!s.Prepare(*o)) {
             return;
         }
-        const TConfigNode* node = o->Node.empty() ? &s.Tree.Root() : s.Tree.FindNode(Utf8ToLatin1(o->Node));
+        const TConfigNode* node = o->Node.empty() ? &s.Tree.Root() : FindNodeNamed(s.Tree, o->Node);
         if (!node) return (void)s.Fail("no node named " + o->Node, 2);
         try {
             s.Tree.ExportCsv(*node, o->File);

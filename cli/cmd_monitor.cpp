@@ -14,6 +14,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/name_files.h"
 #include "cli/signalled_session.h"
 #include "cli/time_stamp.h"
 #include "cli/worker_session.h"
@@ -58,10 +59,12 @@ std::string DateText(const TDateTime& t) {
     return text;
 }
 
-// One value an update carries, "inputs" = "0500".
+// One value an update carries, "inputs" = "0500"; with --names the name of a numbered
+// value ("5" = "12.5", "Speed").
 struct MonitorValue {
     std::string Key;
     std::string Text;
+    std::string Name = {};
 };
 using MonitorValues = std::vector<MonitorValue>;
 
@@ -209,8 +212,39 @@ std::string KindNames() {
     return s;
 }
 
+// --names DIR: the project's name files, loaded before the run and only read while it goes.
+struct MonitorNames {
+    TIoLabels Io;
+    TIndicatorLabels Indicators;
+    TExtRegLabels Registers;
+};
+
+// Gives the numbered values of an update their names: indicators and extended registers
+// by their numbers; for I/O a value per named I/O number the controller has, its state
+// ("5" = "1", "Door closed"), after the groups.
+void NameValues(const MonitorNames& names, const MonitorKind& kind, TOxSbcModule& m, uint8_t function,
+                MonitorValues& values) {
+    if (function == ofInfo) return;
+    const std::string_view name = kind.Name;
+    if (name == "indicators" || name == "registers") {
+        for (MonitorValue& v : values) {
+            const int32_t number = std::stoi(v.Key);
+            v.Name = name == "indicators" ? names.Indicators.NameOf(number)
+                                          : names.Registers.NameOf(number + TExtRegLabels::ItemOffset);
+        }
+    } else if (name == "io") {
+        const TIoData d = As<TOxSbcIoModule>(m).Snapshot();
+        for (const auto& entry : names.Io.Entries()) {
+            if (entry.Item < 1 || entry.Item > 0xFFFF) continue;
+            const auto state = d.State(static_cast<uint16_t>(entry.Item));
+            if (state) values.push_back({Number(entry.Item), *state ? "1" : "0", entry.Name});
+        }
+    }
+}
+
 struct MonitorOptions {
     std::vector<std::string> Kinds;
+    std::string Names;  // --names DIR
     std::optional<double> Seconds;
     int Interval = 500;  // ms; 0: every cycle
     bool Changes = false;
@@ -243,6 +277,8 @@ struct KindState {
 class MonitorRun {
   public:
     MonitorRun(const MonitorOptions& options, WorkerSession& session) : O_(options), Session_(session) {}
+
+    MonitorNames Names;  // loaded before the worker starts
 
     void Watch(KindState& state);
     void CountFailures(TOxModule& module, std::string* lastReport);
@@ -306,6 +342,7 @@ void MonitorRun::Watch(KindState& state) {
         if (status == TOxModuleStatus::Ok) {
             state.Answered = true;
             values = kind.Values(module, function);
+            if (!O_.Names.empty()) NameValues(Names, kind, module, function, values);
             if (infoStep) {
                 if (kind.Prepare) kind.Prepare(module);
                 state.InfoDone = true;
@@ -351,7 +388,11 @@ void MonitorRun::PrintUpdate(KindState& state, const std::string& module, uint8_
     std::string line;
     if (O_.Json) {
         std::vector<OutputField> members;
-        for (const auto& v : values) members.emplace_back("", v.Key, v.Text);
+        std::vector<OutputField> named;
+        for (const auto& v : values) {
+            members.emplace_back("", v.Key, v.Text);
+            if (!v.Name.empty()) named.emplace_back("", v.Key, v.Name);
+        }
         std::vector<OutputField> fields{{"", "time", TimeStamp()},
                                         {"", "kind", state.Kind->Name},
                                         {"", "module", module},
@@ -359,6 +400,7 @@ void MonitorRun::PrintUpdate(KindState& state, const std::string& module, uint8_
                                         {"", "status", ok ? "ok" : "failed"}};
         if (ok) {
             fields.emplace_back("", "values", "", JsonObject(members));
+            if (!named.empty()) fields.emplace_back("", "names", "", JsonObject(named));
         } else {
             fields.emplace_back("", "report", report);
         }
@@ -367,7 +409,8 @@ void MonitorRun::PrintUpdate(KindState& state, const std::string& module, uint8_
         line = TimeStamp() + " " + state.Kind->Name + ": ";
         if (ok) {
             line += module + " " + FunctionName(function) + " ok:";
-            for (const auto& v : values) line += " " + v.Key + "=" + v.Text;
+            for (const auto& v : values)
+                line += " " + (v.Name.empty() ? v.Key : v.Key + "(" + v.Name + ")") + "=" + v.Text;
         } else {
             line += report;
         }
@@ -388,6 +431,13 @@ void RunMonitor(CliContext& ctx, const MonitorOptions& o) {
     WorkerSession& session = signalled.Session();
     TOxSbcDevice& device = session.Device();
     MonitorRun run(o, session);
+    // Only the name files of the watched kinds: a broken file of another kind is no concern here.
+    const auto watched = [&chosen](const char* name) {
+        return std::find(chosen.begin(), chosen.end(), FindKind(name)) != chosen.end();
+    };
+    if (watched("io")) LoadNames(o.Names, run.Names.Io);
+    if (watched("indicators")) LoadNames(o.Names, run.Names.Indicators);
+    if (watched("registers")) LoadNames(o.Names, run.Names.Registers);
 
     device.SetOnIdentified([&run](TOxSbcDevice& d) {
         d.SetIdentifyNeeded(false);
@@ -490,12 +540,16 @@ void AddMonitorCommand(CLI::App& app, CliContext& ctx) {
     monitor->add_flag("--changes", o->Changes, "Print a value only when it changed");
     monitor->add_flag("--json", o->Json, "One JSON object per line");
     monitor->add_option("--count", o->Count, "Stop after N update lines")->check(CLI::PositiveNumber);
+    AddNamesOption(*monitor, o->Names);
     monitor->footer(
         "Runs the worker thread as the application does: it identifies the controller, probes the\n"
         "System Interface every 2 s, and asks for the values of the named kinds once per interval\n"
         "(with no kind: identification and the System Interface probe only). Every update prints\n"
         "  <time> <kind>: <module> <function> ok: <key>=<value> ...\n"
-        "or, for a failed request, the module's failure report; Ctrl-C, --seconds or --count end\n"
+        "or, for a failed request, the module's failure report. --names DIR names the values by\n"
+        "DIR/TR-1.QIND, TR-1.QER and TR-1.QIO: \"5(Speed)=12.5\", and for each named I/O its state\n"
+        "after the groups, \"17(Door closed)=1\" (--json: a \"names\" object beside \"values\").\n"
+        "Ctrl-C, --seconds or --count end\n"
         "the run, which prints\n"
         "  cycles: C requests: R failures: F\n"
         "Exit status 1 (with a one-line reason on stderr) when the controller was never\n"

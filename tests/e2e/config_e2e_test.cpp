@@ -64,6 +64,23 @@ TEST_P(ConfigE2E, DiscoverSaveAndReadWithTheDescription) {
     EXPECT_TRUE(Contains(off.Err, "the controller has no configuration tree")) << off.Err;
 }
 
+// The numbers discover prints beside the captions name the properties in read and write;
+// a number no property has is refused as an unknown name.
+TEST_P(ConfigE2E, TheNumbersDiscoverPrintsNameProperties) {
+    const auto read = Cli({"config", "read", "1.2", "1.1.2"});
+    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    EXPECT_EQ(read.Out, "Device.Capacity = 1500.00 kg\nDevice.Network.Port = 6768\n");
+    const auto write = Cli({"config", "write", "1.1=Line 7"});
+    ASSERT_EQ(write.ExitCode, 0) << write.Err;
+    EXPECT_EQ(write.Out, "Device.Name: ok\n");
+    EXPECT_EQ(Cli({"config", "read", "Device.Name"}).Out, "Device.Name = Line 7\n");
+    for (const char* unknown : {"1.9", "1..2", "1.2."}) {
+        const auto r = Cli({"config", "read", unknown});
+        EXPECT_EQ(r.ExitCode, 2) << unknown;
+        EXPECT_EQ(r.Err, std::string("ryvorn-cli: config read: no property or node named ") + unknown + "\n");
+    }
+}
+
 TEST_P(ConfigE2E, TheCommandLineIsUtf8AndTheControllerLatin1) {
     const auto write = Cli({"config", "write",
                             "Device.Name=Gr\xc3\xb6\xc3\x9f"

@@ -67,6 +67,31 @@ TEST_F(NamesE2E, NamesFromTheProjectFolderStandBesideTheNumbers) {
     EXPECT_NE(r.Out.find("Indicator 1 (Scale): "), std::string::npos) << r.Out;
 }
 
+// monitor takes the same folder: each named value carries its name beside its number, and a
+// named I/O gets a value of its own after the groups.
+TEST_F(NamesE2E, MonitorNamesTheValuesItWatches) {
+    TIoLabels io;
+    io.Add("Door closed", 1);
+    io.Add("Not an I/O", 500);
+    io.Save(Folder.string());
+    TExtRegLabels ext;
+    ext.Add("Speed", 105);
+    ext.Save(Folder.string());
+
+    auto r = Cli({"monitor", "io", "registers", "--count", "6", "--names", Folder.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find(" 1(Door closed)=1"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Out.find("Not an I/O"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find(" 5(Speed)=40 6=50"), std::string::npos) << r.Out;
+
+    r = Cli({"monitor", "registers", "--json", "--count", "4", "--names", Folder.string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("\"names\": {\"5\": \"Speed\"}"), std::string::npos) << r.Out;
+
+    r = Cli({"monitor", "io", "--count", "1", "--names", (Folder / "missing").string()});
+    EXPECT_EQ(r.ExitCode, 2) << r.Err;
+}
+
 TEST_F(NamesE2E, ADamagedNameFileIsReportedAndTheNumbersStillShow) {
     WriteFileAtomically((Folder / "TR-1.QIO").string(), std::string(40, '\x7f'));
     auto r = Cli({"io", "--names", Folder.string()});
