@@ -81,14 +81,29 @@ std::string BackupFolderName(std::chrono::system_clock::time_point when) {
 
 std::string TZimraProgram::SaveBackup(const std::string& folder,
                                       std::chrono::system_clock::time_point now) const {
-    const auto path = std::filesystem::path(folder) / "Backup" / BackupFolderName(now);
+    const auto parent = std::filesystem::path(folder) / "Backup";
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    std::filesystem::create_directories(parent, ec);
     if (ec)
-        throw std::runtime_error("Could not create the backup folder " + path.string() + ": " + ec.message());
-    const std::string prefix = path.string() + "/";
-    SaveToDir(prefix);
-    return prefix;
+        throw std::runtime_error("Could not create the backup folder " + parent.string() + ": " +
+                                 ec.message());
+    // The name has seconds only: a second backup within the same second gets "-2", then
+    // "-3", and so on. Only a folder this call created is written into, so no backup is
+    // ever written over, whoever made the folder already there.
+    const std::string name = BackupFolderName(now);
+    for (int n = 1; n <= MaxBackupsPerSecond; ++n) {
+        const auto path = parent / (n == 1 ? name : name + "-" + std::to_string(n));
+        if (std::filesystem::create_directory(path, ec)) {
+            const std::string prefix = path.string() + "/";
+            SaveToDir(prefix);
+            return prefix;
+        }
+        if (ec && ec != std::errc::file_exists)
+            throw std::runtime_error("Could not create the backup folder " + path.string() + ": " +
+                                     ec.message());
+    }
+    throw std::runtime_error("Could not create the backup folder " + (parent / name).string() + ": " +
+                             std::to_string(MaxBackupsPerSecond) + " backups within one second");
 }
 
 void TZimraProgram::BuildRecipe(TZimraRecipe& recipe) const {

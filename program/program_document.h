@@ -85,8 +85,12 @@ class TZimraProgram {
     int LoadFromDir(const std::string& prefix);
     // Saves every task into the folder; std::runtime_error at the first failure.
     void SaveToDir(const std::string& prefix) const;
-    // Saves every task into folder/Backup/<ddMMMyy hhmmss>/ (created with its parents);
-    // the folder used. std::runtime_error when it cannot be created or written.
+    // How many backups one second's folder name can take ("-2" to "-1000").
+    static constexpr int MaxBackupsPerSecond = 1000;
+    // Saves every task into a new folder folder/Backup/<ddMMMyy hhmmss>/ (created with its
+    // parents), "<ddMMMyy hhmmss>-2/" and on for later backups within the same second: an
+    // existing backup is never written over. The folder used; std::runtime_error when it
+    // cannot be created or written.
     std::string SaveBackup(const std::string& folder, std::chrono::system_clock::time_point now =
                                                           std::chrono::system_clock::now()) const;
 

@@ -274,6 +274,34 @@ TEST(ProgramFiles, BackupGoesIntoATimeStampedFolder) {
     EXPECT_EQ(back.Task(1).Steps(), program.Task(1).Steps());
 }
 
+// Backups within one second get folders of their own; none is written over, not even a
+// folder that was there before (made by hand or by another instance).
+TEST(ProgramFiles, BackupsWithinOneSecondNeverOverwriteEachOther) {
+    TempFolder dir("prg-backup-second");
+    const auto at = std::chrono::system_clock::from_time_t(1700000000);
+    const std::string name = BackupFolderName(at);
+    const auto backup = dir.Path() / "Backup";
+    std::vector<std::string> folders;
+    for (int i = 1; i <= 3; ++i) {
+        TZimraProgram program;
+        program.SetTaskCount(1);
+        program.Task(0).TransferRecord().Lines.push_back(SampleStep(4, static_cast<int16_t>(i)));
+        if (i == 3) std::filesystem::create_directories(backup / (name + "-3"));  // taken already
+        folders.push_back(program.SaveBackup(dir.Path().string(), at));
+    }
+    EXPECT_EQ(folders, (std::vector<std::string>{(backup / name).string() + "/",
+                                                 (backup / (name + "-2")).string() + "/",
+                                                 (backup / (name + "-4")).string() + "/"}));
+    EXPECT_TRUE(std::filesystem::is_empty(backup / (name + "-3")));
+    for (int i = 1; i <= 3; ++i) {
+        TZimraProgram back;
+        back.SetTaskCount(1);
+        ASSERT_EQ(back.LoadFromDir(folders[static_cast<size_t>(i - 1)]), 1);
+        ASSERT_EQ(back.Task(0).Steps().size(), 1u);
+        EXPECT_EQ(back.Task(0).Steps()[0].Line, i) << "each backup keeps its own program";
+    }
+}
+
 // A write that fails half-way (here: the file-size limit) keeps the previous file whole.
 TEST(ProgramFiles, FailedSaveKeepsThePreviousFile) {
     TempFolder dir("prg-fail");
