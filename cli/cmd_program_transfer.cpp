@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -187,6 +188,19 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
     });
 }
 
+// The task numbers (from 1) as "1, 3-5".
+std::string TaskList(const std::vector<int>& tasks) {
+    std::string text;
+    for (size_t i = 0; i < tasks.size();) {
+        size_t j = i;
+        while (j + 1 < tasks.size() && tasks[j + 1] == tasks[j] + 1) ++j;
+        text += (text.empty() ? "" : ", ") + std::to_string(tasks[i] + 1);
+        if (j > i) text += "-" + std::to_string(tasks[j] + 1);
+        i = j + 1;
+    }
+    return text;
+}
+
 void RunRecipeWrite(CliContext& ctx, const std::string& dir, int number, bool flash) {
     const std::string command = "recipe write";
     Guarded(ctx, command, [&] {
@@ -195,11 +209,37 @@ void RunRecipeWrite(CliContext& ctx, const std::string& dir, int number, bool fl
         if (LoadStoredRecipe(dir, number, program, recipe) == 0)
             throw std::runtime_error("no recipe files (TR-<task>-1-" + std::to_string(number) + ".RCP) in " +
                                      dir);
+        // The controller takes a recipe task value by value and has no request that empties
+        // one: a task without values sends nothing and the controller keeps the values it
+        // holds. A recipe without any value would change nothing at all while reporting
+        // success, so it is refused; tasks without values are named in the report.
+        std::vector<int> withValues;
+        int values = 0;
+        for (int t = 0; t < recipe.Count(); ++t) {
+            if (recipe.Task(t).ItemCount() == 0) continue;
+            withValues.push_back(t);
+            values += recipe.Task(t).ItemCount();
+        }
+        if (values == 0) {
+            return ctx.Fail(command + ": the program in " + dir +
+                                " takes no parameter from a recipe, so recipe " + std::to_string(number) +
+                                " has no values to write; nothing was written and the controller keeps its "
+                                "recipe",
+                            2);
+        }
         RunTransfer(
             ctx, command, [&](TProgramComController& c) { return c.WriteRecipe(recipe, Options(flash)); },
             [&](TProgramComController& c) {
-                std::printf("Wrote recipe %d of %d tasks to the controller%s\n", number, c.DeviceTaskCount(),
-                            flash ? " and saved each to its flash" : "");
+                const int written = static_cast<int>(std::count_if(
+                    withValues.begin(), withValues.end(), [&](int t) { return t < c.DeviceTaskCount(); }));
+                const int untouched = c.DeviceTaskCount() - written;
+                std::printf("Wrote recipe %d of %d tasks to the controller%s: %d values in task%s %s", number,
+                            c.DeviceTaskCount(), flash ? " and saved each to its flash" : "", values,
+                            withValues.size() == 1 ? "" : "s", TaskList(withValues).c_str());
+                if (untouched > 0)
+                    std::printf("; %d task%s without recipe values received none and keep%s the controller's",
+                                untouched, untouched == 1 ? "" : "s", untouched == 1 ? "s" : "");
+                std::printf("\n");
             });
     });
 }

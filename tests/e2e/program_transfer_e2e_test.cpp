@@ -61,6 +61,11 @@ TEST_P(ProgramTransferE2E, WriteReadBackVerifyAndFindAChangedParameter) {
     EXPECT_TRUE(Contains(write.Out, "Wrote 16 tasks")) << write.Out;
     const auto rwrite = Cli({"recipe", "write", stored.string(), "2", "--flash"});
     ASSERT_EQ(rwrite.ExitCode, 0) << rwrite.Err;
+    // The empty last task takes no value: the report says the controller keeps its own.
+    EXPECT_TRUE(Contains(rwrite.Out,
+                         " values in tasks 1-15; 1 task without recipe values received none and "
+                         "keeps the controller's\n"))
+        << rwrite.Out;
 
     // Read back into a folder of its own: the same program, the same recipe files.
     const auto read = Cli({"program", "read", other.string()});
@@ -90,6 +95,31 @@ TEST_P(ProgramTransferE2E, WriteReadBackVerifyAndFindAChangedParameter) {
     // The flash still holds the written program.
     const auto flash = Cli({"program", "verify", stored.string(), "--flash"});
     EXPECT_EQ(flash.ExitCode, 0) << flash.Err;
+}
+
+// A recipe the folder's program takes no value from would send nothing and leave the
+// controller's recipe as it was: refused, nothing sent, rather than reported as written.
+TEST_P(ProgramTransferE2E, ARecipeWithoutValuesIsRefused) {
+    ASSERT_EQ(Cli({"recipe", "write", stored.string(), "2"}).ExitCode, 0);
+    const auto held = sim.Query("recipe get 0");
+    ASSERT_NE(held, "values 0");
+
+    TZimraProgram plain;
+    FillProgram(plain, {3, 4});
+    for (int t = 0; t < plain.Count(); ++t)
+        for (TProgramStep& step : plain.Task(t).TransferRecord().Lines) step.RecipeMask = 0;
+    TZimraRecipe none;
+    FillRecipe(plain, none, 2);
+    fs::create_directories(other);
+    plain.SaveToDir(Prefix(other));
+    none.SaveToDir(Prefix(other));
+    const auto refused = Cli({"recipe", "write", other.string(), "2"});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_EQ(refused.Err,
+              "ryvorn-cli: recipe write: the program in " + other.string() +
+                  " takes no parameter from a recipe, so recipe 2 has no values to write; nothing "
+                  "was written and the controller keeps its recipe\n");
+    EXPECT_EQ(sim.Query("recipe get 0"), held);
 }
 
 TEST_P(ProgramTransferE2E, SilenceInTheMiddleFailsAndLeavesTheFiles) {
