@@ -6,12 +6,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -64,7 +67,12 @@ TfrmMainExt::TfrmMainExt(TMainConfig& config, TDirectories& directories, TQtMain
     : QMainWindow(parent), Config_(config), Directories_(directories), Invoker_(invoker) {
     setWindowTitle(QString::fromLatin1(DesignCaption));
     setObjectName(QStringLiteral("frmMainExt"));
-    resize(1100, 960);
+    // As tall as the pages like, but never taller than the screen: on a 768-pixel laptop the
+    // status bar stays in view, and a tall page scrolls.
+    const QRect screen = QGuiApplication::primaryScreen()
+                             ? QGuiApplication::primaryScreen()->availableGeometry()
+                             : QRect(0, 0, 1366, 768);
+    resize(std::min(1100, screen.width()), std::min(960, screen.height() - FrameAllowance));
 
     Pages_ = new QTabWidget;
     Pages_->setObjectName(QStringLiteral("pageControl"));
@@ -110,6 +118,21 @@ void TfrmMainExt::CreateActions() {
     AddAction(connection, QStringLiteral("Communication"), &TfrmMainExt::Communication);
     QAction* offline = AddAction(connection, QStringLiteral("Off Line"), &TfrmMainExt::ToggleOffline);
     offline->setCheckable(true);
+    // The tool bar's button is pressed while off-line; in the menu a check mark beside a
+    // caption reads as "this is so", so the menu shows "On-Line", checked while on-line.
+    connection->removeAction(offline);
+    OnlineMenu_ = connection->addAction(QStringLiteral("On-Line"));
+    OnlineMenu_->setObjectName(QStringLiteral("OnLineMenu"));
+    OnlineMenu_->setCheckable(true);
+    connect(OnlineMenu_, &QAction::triggered, this, [this] {
+        // The menu's own check follows the state, not the click.
+        OnlineMenu_->setChecked(!Action(QStringLiteral("Off Line"))->isChecked());
+        ToggleOffline();
+    });
+    connect(offline, &QAction::changed, this, [this, offline] {
+        OnlineMenu_->setChecked(!offline->isChecked());
+        OnlineMenu_->setEnabled(offline->isEnabled());
+    });
 
     QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
     AddAction(tools, QStringLiteral("Firmware update"), &TfrmMainExt::FirmwareUpdate);
@@ -170,13 +193,21 @@ QLabel* TfrmMainExt::StatusLabel(int panel) const {
 }
 
 void TfrmMainExt::AddPage(int tag, const QString& caption, QWidget* page, TSbcDataView* view) {
+    // A page taller than the window scrolls, rather than making the window too tall for a
+    // laptop's screen.
+    auto* holder = new QScrollArea;
+    holder->setObjectName(page->objectName() + QStringLiteral("Scroll"));
+    holder->setFrameShape(QFrame::NoFrame);
+    holder->setWidgetResizable(true);
+    holder->setWidget(page);
+    holder->setProperty("pageTag", tag);
     page->setProperty("pageTag", tag);
-    PageOfTag_[tag] = page;
+    PageOfTag_[tag] = holder;
     // The tab order follows the tags, as the page control lists them.
     int at = 0;
     while (at < Pages_->count() && TagAt(at) < tag) ++at;
     const QSignalBlocker quiet(Pages_);
-    Pages_->insertTab(at, page, caption);
+    Pages_->insertTab(at, holder, caption);
     if (view) Views_.push_back(view);
     // The page's action (View menu) shows its tab and selects it.
     for (const TPageAction& row : PageActions()) {
@@ -294,6 +325,14 @@ void TfrmMainExt::DeleteFirstReportLine() {
 }
 
 bool TfrmMainExt::HasPage(int tag) const { return PageOfTag_.count(tag) != 0; }
+
+int TfrmMainExt::PageIndex(const QWidget* page) const {
+    for (int i = 0; i < Pages_->count(); ++i) {
+        auto* holder = qobject_cast<QScrollArea*>(Pages_->widget(i));
+        if (Pages_->widget(i) == page || (holder && holder->widget() == page)) return i;
+    }
+    return -1;
+}
 
 void TfrmMainExt::SetPageVisible(int tag, bool visible) {
     const int index = IndexOf(tag);

@@ -41,6 +41,8 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
 
   public:
     static constexpr int TimerInterval = 300;  // ms
+    // Room left on the screen for the window's frame and title bar.
+    static constexpr int FrameAllowance = 40;
 
     TfrmMainExt(TMainConfig& config, TDirectories& directories, TQtMainThreadInvoker& invoker,
                 QWidget* parent = nullptr);
@@ -64,6 +66,10 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     TQtMainThreadInvoker& Invoker() { return Invoker_; }
     TDirectories& Directories() { return Directories_; }
     QTabWidget* Pages() const { return Pages_; }
+    // The tab that holds a page (each page lies in a scroll area of its own); -1 for none.
+    int PageIndex(const QWidget* page) const;
+    // The Connection menu's "On-Line" entry: checked while on-line.
+    QAction* OnlineMenuAction() const { return OnlineMenu_; }
     QPlainTextEdit* Memo() const { return Memo_; }
     TDeviceStatusPanel* StatusPanel() const { return StatusPanel_; }
     QLabel* StatusLabel(int panel) const;
@@ -144,6 +150,7 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     TDeviceStatusPanel* StatusPanel_ = nullptr;
     QLabel* Panels_[4] = {};
     QProgressBar* Progress_ = nullptr;
+    QAction* OnlineMenu_ = nullptr;
     QToolBar* ToolBar_ = nullptr;
     std::map<QString, QAction*> Actions_;
     QTimer Timer_;

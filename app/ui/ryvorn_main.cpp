@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -54,38 +55,74 @@ int Fail(const QString& text) {
     return 1;
 }
 
-}  // namespace
+// The program's options, for the window and for the answers given without one.
+struct TOptions {
+    TOptions();
+    QCommandLineOption Simulate;
+    QCommandLineOption Identity;
+    QCommandLineOption QuitWhenIdentified;
+};
 
-int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ryvorn"));
-    QApplication::setApplicationVersion(QStringLiteral(RYVORN_VERSION));
+TOptions::TOptions()
+    : Simulate(QStringLiteral("simulate"),
+               QStringLiteral("Start a simulated controller on loopback and connect to it over UDP "
+                              "(settings kept apart from the real ones).")),
+      Identity(QStringLiteral("identity"),
+               QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
+                              "0617) or KEY=HEX settings separated by commas."),
+               QStringLiteral("IDENTITY")),
+      QuitWhenIdentified(
+          QStringLiteral("quit-when-identified"),
+          QStringLiteral(
+              "Print the identified controller's caption on stderr and quit (checks of an installation).")) {}
 
-    QCommandLineParser parser;
+void DefineOptions(QCommandLineParser& parser, const TOptions& options) {
     parser.setApplicationDescription(
         QStringLiteral("Ry Vorn II: engineering and service tool for weighing and "
                        "batching controllers"));
     parser.addHelpOption();
     parser.addVersionOption();
-    QCommandLineOption simulate(
-        QStringLiteral("simulate"),
-        QStringLiteral("Start a simulated controller on loopback and connect to it over UDP "
-                       "(settings kept apart from the real ones)."));
-    QCommandLineOption identity(
-        QStringLiteral("identity"),
-        QStringLiteral("With --simulate: the simulated controller's id code in hex (e.g. "
-                       "0617) or KEY=HEX settings separated by commas."),
-        QStringLiteral("IDENTITY"));
-    QCommandLineOption quitWhenIdentified(
-        QStringLiteral("quit-when-identified"),
-        QStringLiteral(
-            "Print the identified controller's caption on stderr and quit (checks of an installation)."));
-    parser.addOption(simulate);
-    parser.addOption(identity);
-    parser.addOption(quitWhenIdentified);
+    parser.addOption(options.Simulate);
+    parser.addOption(options.Identity);
+    parser.addOption(options.QuitWhenIdentified);
     parser.addPositionalArgument(QStringLiteral("project"),
                                  QStringLiteral("The project directory (optional)."),
                                  QStringLiteral("[PROJECT]"));
+}
+
+// --help and --version are answered without a window system: on a machine without a
+// display they would otherwise end in the window system's abort.
+bool AsksForHelpOrVersion(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h" || a == "-?" || a == "--help-all" || a == "--version" || a == "-v")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const TOptions options;
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("ryvorn"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(RYVORN_VERSION));
+        QCommandLineParser parser;
+        DefineOptions(parser, options);
+        parser.process(core);  // prints the answer and exits
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ryvorn"));
+    QApplication::setApplicationVersion(QStringLiteral(RYVORN_VERSION));
+
+    QCommandLineParser parser;
+    DefineOptions(parser, options);
+    const QCommandLineOption& simulate = options.Simulate;
+    const QCommandLineOption& identity = options.Identity;
+    const QCommandLineOption& quitWhenIdentified = options.QuitWhenIdentified;
     parser.process(app);
 
     QStringList positional = parser.positionalArguments();

@@ -111,10 +111,29 @@ TFraRtc::TFraRtc(QWidget* parent) : TViewFrame(parent) {
 }
 
 void TFraRtc::Update(uint8_t function, bool ok) {
-    if (!ok || !Device() || function != ofRead) return;
+    if (function != ofRead) return;
+    if (!ok) return SetStale(true);
+    if (!Device()) return;
     const TDateTime clock = Device()->RealTimeClock().ClockRead();
     DeviceTime_->setText(Latin1(ClockTimeText(clock)));
     DeviceDate_->setText(Latin1(ClockDateText(clock)));
+    LastRead_ = std::chrono::steady_clock::now();
+    LastReadAt_ = PcTime_->text();
+    SetStale(false);
+}
+
+// A silent controller's last time stays on the page: greyed, never shown as live.
+void TFraRtc::SetStale(bool stale) {
+    if (stale == Stale_) return;
+    Stale_ = stale;
+    const QString tip =
+        stale && !LastReadAt_.isEmpty()
+            ? QStringLiteral("Read at %1 (PC time); the controller has not answered since").arg(LastReadAt_)
+            : QString();
+    for (QLabel* label : {DeviceTime_, DeviceDate_}) {
+        label->setEnabled(!stale);
+        label->setToolTip(tip);
+    }
 }
 
 void TFraRtc::Synchronize() {
@@ -128,6 +147,7 @@ void TFraRtc::ShowPcClock() {
     const TDateTime now = LocalDateTimeNow();
     PcTime_->setText(Latin1(ClockTimeText(now)));
     PcDate_->setText(Latin1(ClockDateText(now)));
+    if (std::chrono::steady_clock::now() - LastRead_ > StaleAfter) SetStale(true);
 }
 
 }  // namespace ryvorn

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QTimer>
+#include <chrono>
 
 #include "views/ui/view_frame.h"
 #include "views/view_texts.h"
@@ -45,9 +46,16 @@ class TFraRtc : public TViewFrame {
     QLabel* DeviceDate() const { return DeviceDate_; }
     QLabel* PcTime() const { return PcTime_; }
     QPushButton* SynchronizeButton() const { return Synchronize_; }
+    // The controller's time shown is not live: its last read failed, or none came for a
+    // while. It is then greyed, with the moment it was read in its tool tip.
+    bool DeviceTimeStale() const { return Stale_; }
+
+    // A read is due about every second: one older than this is stale.
+    static constexpr std::chrono::seconds StaleAfter{3};
 
   private:
     void ShowPcClock();
+    void SetStale(bool stale);
 
     QLabel* DeviceTime_ = nullptr;
     QLabel* DeviceDate_ = nullptr;
@@ -55,6 +63,9 @@ class TFraRtc : public TViewFrame {
     QLabel* PcDate_ = nullptr;
     QPushButton* Synchronize_ = nullptr;
     QTimer Second_;
+    std::chrono::steady_clock::time_point LastRead_{};
+    QString LastReadAt_;  // the PC's time of the last good read
+    bool Stale_ = false;  // made stale by the first look, until a read comes
 };
 
 }  // namespace ryvorn

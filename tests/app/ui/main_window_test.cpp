@@ -10,7 +10,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,9 +101,14 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
         QAction* offline = rig.Window->Action(QStringLiteral("Off Line"));
         QCOMPARE(offline->text(), QStringLiteral("On-Line "));
-        offline->trigger();
+        // The Connection menu's entry reads as a statement: "On-Line", checked while on-line.
+        QAction* menu = rig.Window->OnlineMenuAction();
+        QCOMPARE(menu->text(), QStringLiteral("On-Line"));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isChecked(), Deadline);
+        menu->trigger();
         QCOMPARE(offline->text(), QStringLiteral("Off-Line "));
         QVERIFY(offline->isChecked());
+        QVERIFY(!menu->isChecked());
         QCOMPARE(rig.StatusPanelState(), TMainWindowHost::TPanelState::Offline);
         QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("OFF-LINE")));
         QVERIFY(!rig.Window->Action(QStringLiteral("Communication"))->isEnabled());
@@ -144,6 +151,48 @@ class MainWindowTest : public QObject {
                                  Deadline);
         QCOMPARE(rig.Config.Protocol().UdpSettings().RemotePort(), std::stoi(second.UdpPort()));
         QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
+    }
+
+    // A laptop's 1366 x 768 screen holds the whole window, its status bar included; a page
+    // taller than the room scrolls.
+    void TheWindowFitsALaptopScreen() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TWindowRig rig(sim);
+        auto* tall = new QWidget;
+        tall->setObjectName(QStringLiteral("tallPage"));
+        tall->setMinimumHeight(1200);
+        rig.Window->AddPage(5, QStringLiteral("Tall"), tall, nullptr);
+        QVERIFY(rig.Window->minimumSizeHint().height() <= 768 - TfrmMainExt::FrameAllowance);
+        rig.Window->resize(1366, 768 - TfrmMainExt::FrameAllowance);
+        QTest::qWait(50);
+        QStatusBar* status = rig.Window->statusBar();
+        QVERIFY(status->isVisible());
+        QVERIFY2(status->geometry().bottom() < rig.Window->height(),
+                 qPrintable(QStringLiteral("status bar ends at %1 of %2")
+                                .arg(status->geometry().bottom())
+                                .arg(rig.Window->height())));
+        const int tab = rig.Window->PageIndex(tall);
+        QVERIFY(tab >= 0);
+        QVERIFY(qobject_cast<QScrollArea*>(rig.Window->Pages()->widget(tab)));
+    }
+
+    // --help and --version answer on a machine without a display, before any window.
+    void HelpAndVersionNeedNoDisplay() {
+        for (const QString& option : {QStringLiteral("--version"), QStringLiteral("--help")}) {
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                environment.remove(QString::fromLatin1(name));
+            program.setProcessEnvironment(environment);
+            program.start(QStringLiteral(RYVORN_PROGRAM), {option});
+            QVERIFY(program.waitForFinished(Deadline));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+            QVERIFY2(out.contains(QStringLiteral("ryvorn")) || out.contains(QStringLiteral("Ry Vorn")),
+                     qPrintable(out));
+        }
     }
 
     void ASecondInstanceHandsOverAndExits() {

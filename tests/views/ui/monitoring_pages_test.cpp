@@ -275,6 +275,16 @@ class MonitoringPagesTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(SimAnswer(sim, "clock get").startsWith(QStringLiteral("clock ") + year),
                                  Deadline);
         QTRY_VERIFY_WITH_TIMEOUT(clock->DeviceDate()->text().endsWith(year), Deadline);
+        QVERIFY(!clock->DeviceTimeStale());
+        QVERIFY(clock->DeviceTime()->isEnabled());
+        // A silent controller's last time is greyed, never shown as live; it comes back with
+        // the next read.
+        QVERIFY(sim.Command("fault silence *"));
+        QTRY_VERIFY_WITH_TIMEOUT(clock->DeviceTimeStale(), Deadline);
+        QVERIFY(!clock->DeviceTime()->isEnabled());
+        QVERIFY(clock->DeviceTime()->toolTip().contains(QStringLiteral("has not answered since")));
+        QVERIFY(sim.Command("clear"));
+        QTRY_VERIFY_WITH_TIMEOUT(!clock->DeviceTimeStale(), Deadline);
     }
 };
 

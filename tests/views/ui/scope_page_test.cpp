@@ -61,7 +61,7 @@ struct TScopeRig : TMainWindowRig {
     }
     ~TScopeRig() { Close(); }
 
-    bool PageShown() const { return Window->Pages()->isTabVisible(Window->Pages()->indexOf(Page)); }
+    bool PageShown() const { return Window->Pages()->isTabVisible(Window->PageIndex(Page)); }
     TScopeController& Scope() const { return *Page->Controller(); }
     QString Info(size_t line) const { return QString::fromStdString(Scope().InfoLines[line]); }
 
