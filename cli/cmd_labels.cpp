@@ -44,7 +44,9 @@ bool HasRows(const std::string& file) {
 bool ReadTableFile(CliContext& ctx, const std::string& command, const TableOptions& o, std::string& file) {
     if (!ReadInputFile(ctx, command, o.File, file, true)) return false;
     if (HasRows(file) || o.AllowEmpty) return true;
-    ctx.Fail(command + ": " + o.File + " holds no lines; nothing was written (--allow-empty goes on)", 2);
+    ctx.Fail(
+        command + ": " + InputName(o.File) + " holds no lines; nothing was written (--allow-empty goes on)",
+        2);
     return false;
 }
 

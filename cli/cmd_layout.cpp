@@ -61,11 +61,13 @@ void RunLayoutWrite(CliContext& ctx, const LayoutOptions& o) {
     std::string text;
     std::string error;
     if (!ReadInputFile(ctx, "layout write", o.File, file, true)) return;
-    if (!ParseEscapedText(file, text, error)) return ctx.Fail("layout write: " + o.File + ": " + error, 2);
+    if (!ParseEscapedText(file, text, error))
+        return ctx.Fail("layout write: " + InputName(o.File) + ": " + error, 2);
     // An empty layout leaves the printer nothing to print: only when asked for.
     if (text.empty() && !o.AllowEmpty) {
         return ctx.Fail(
-            "layout write: " + o.File + " is empty; nothing was written (--allow-empty writes it)", 2);
+            "layout write: " + InputName(o.File) + " is empty; nothing was written (--allow-empty writes it)",
+            2);
     }
     SignalledSession run;
     if (!run.Open(ctx)) return;

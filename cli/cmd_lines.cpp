@@ -46,7 +46,7 @@ bool ReadLinesFile(CliContext& ctx, const std::string& command, const std::strin
     if (!ReadInputFile(ctx, command, path, text, true)) return false;
     std::string error;
     if (!ParseCheckedProgramLines(text, lines, error)) {
-        ctx.Fail(command + ": " + (path == "-" ? std::string("standard input") : path) + ": " + error, 2);
+        ctx.Fail(command + ": " + InputName(path) + ": " + error, 2);
         return false;
     }
     return true;
@@ -88,7 +88,7 @@ void RunWrite(CliContext& ctx, const LinesOptions& o) {
     // redirection that truncated the file) must not wipe a controller's program.
     if (lines.empty() && !o.AllowEmpty) {
         return ctx.Fail(
-            "lines write: " + o.File +
+            "lines write: " + InputName(o.File) +
                 " holds no program lines; nothing was written (--allow-empty writes an empty program)",
             2);
     }

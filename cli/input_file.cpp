@@ -53,6 +53,8 @@ std::string ReadAll(int fd, std::string& bytes) {
 
 }  // namespace
 
+std::string InputName(const std::string& path) { return path == "-" ? "standard input" : path; }
+
 std::string InputFileProblem(const std::string& path, bool standardInput) {
     if (standardInput && path == "-") return {};
     Descriptor file;
@@ -70,7 +72,7 @@ bool ReadInputFile(const std::string& path, std::string& bytes, std::string& err
         if (reason.empty()) reason = ReadAll(file.Fd, bytes);
     }
     if (reason.empty()) return true;
-    error = (path == "-" ? std::string("standard input") : path) + ": " + reason;
+    error = InputName(path) + ": " + reason;
     return false;
 }
 

@@ -14,6 +14,9 @@ struct CliContext;
 // the command with "COMMAND: FILE: reason" and exit status 1, before the link is opened.
 inline constexpr std::size_t MaxInputFileSize = std::size_t{64} << 20;
 
+// How messages name an input: "standard input" for "-", else the path.
+std::string InputName(const std::string& path);
+
 // The reason the file cannot be read, empty when it can. "-" (standard input) is only a
 // file where the command says so.
 std::string InputFileProblem(const std::string& path, bool standardInput = false);

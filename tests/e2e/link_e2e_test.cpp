@@ -141,12 +141,13 @@ TEST(LinkE2ECli, ErrorsAreOneLineAndNonZero) {
         {{"--serial", "/dev/ryvorn-none", "raw", "5D"},
          1,
          "ryvorn-cli: cannot open serial port /dev/ryvorn-none: No such file or directory\n"},
+        // A baud rate no port takes and an address that is not IPv4 are usage errors, found
+        // before any port is opened.
         {{"--serial", "/dev/ryvorn-none", "--baud", "12345", "raw", "5D"},
-         1,
-         "ryvorn-cli: cannot open serial port /dev/ryvorn-none: baud rate 12345 is not supported (300, 600, "
-         "1200, "
-         "2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600)\n"},
-        {{"--udp", "10.1", "raw", "5D"}, 1, "ryvorn-cli: not an IPv4 address: 10.1\n"},
+         2,
+         "ryvorn-cli: --baud: baud rate 12345 is not supported (300, 600, 1200, 2400, 4800, 9600, 19200, "
+         "38400, 57600, 115200, 230400, 460800, 921600) (see --help)\n"},
+        {{"--udp", "10.1", "raw", "5D"}, 2, "ryvorn-cli: --udp: not an IPv4 address: 10.1 (see --help)\n"},
     };
     for (const auto& c : cases) {
         const auto r = RunCli(c.args);
