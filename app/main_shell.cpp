@@ -573,12 +573,28 @@ void TMainShell::ReconnectUsb() {
 std::string TMainShell::LoadProject() { return Mediator_.LoadAll(); }
 std::string TMainShell::SaveProject() { return Mediator_.SaveAll(); }
 
+// The help a desktop can open comes first: an HTML manual in the help folder, the help file
+// itself, then the README installed with the program (share/doc/ryvorn) or, in a build
+// tree, the source tree's own.
 std::string TMainShell::HelpFile(std::string& missingMessage) const {
+    namespace fs = std::filesystem;
     const std::string file = Directories_.HelpDirectory() + HelpFileName;
     missingMessage.clear();
+    std::vector<fs::path> candidates{fs::path(Directories_.HelpDirectory()) / "index.html", file};
+    const fs::path executable(Directories_.ExecutableDirectory());
+    candidates.push_back(executable / ".." / "share" / "doc" / "ryvorn" / "README.md");
+    fs::path up = executable;
+    for (int level = 0; level < 4 && up.has_parent_path() && up != up.parent_path(); ++level) {
+        up = up.parent_path();
+        if (fs::exists(up / "CMakeLists.txt") && fs::exists(up / "README.md")) {
+            candidates.push_back(up / "README.md");
+            break;
+        }
+    }
     std::error_code ec;
-    if (std::filesystem::exists(file, ec)) return file;
-    std::filesystem::create_directories(Directories_.HelpDirectory(), ec);
+    for (const fs::path& candidate : candidates)
+        if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
+    fs::create_directories(Directories_.HelpDirectory(), ec);
     missingMessage = "Could not locate help file " + file;
     return {};
 }

@@ -135,4 +135,8 @@ std::vector<std::string> PingCommand(const std::string& address) {
     return {"x-terminal-emulator", "-T", "Ping " + address, "-e", "ping", address};
 }
 
+std::vector<std::string> PingCountedCommand(const std::string& address) {
+    return {"ping", "-c", "4", address};
+}
+
 }  // namespace ryvorn

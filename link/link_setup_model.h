@@ -116,5 +116,7 @@ class TLinkSetupModel {
 // The command that pings an address in a terminal of its own ("Ping " and the address
 // as its title); the dialog starts it and does not wait for it.
 std::vector<std::string> PingCommand(const std::string& address);
+// Without a terminal: four pings whose output the dialog shows when they are done.
+std::vector<std::string> PingCountedCommand(const std::string& address);
 
 }  // namespace ryvorn

@@ -31,9 +31,12 @@ std::vector<TSerialComboItem> SerialComboItems(const std::vector<TComPort>& port
     std::vector<TSerialComboItem> items;
     if (ports.empty()) LogDebug("no serial ports found");
     for (const auto& port : ports) {
-        items.push_back(
-            {port.PortName.substr(0, 6) + "  |  " + WithoutPortName(port.FriendlyName, port.PortName),
-             ComStrToInt(port.PortName)});
+        std::string text =
+            port.PortName.substr(0, 6) + "  |  " + WithoutPortName(port.FriendlyName, port.PortName);
+        // On Linux a port is known by its device: "COM1 | Serial port" alone does not say which.
+        const std::string& device = port.Info.DevicePath;
+        if (!device.empty() && text.find(device) == std::string::npos) text += "  (" + device + ")";
+        items.push_back({text, ComStrToInt(port.PortName)});
     }
     // sortPortList: by number, not by text, so COM10 follows COM9.
     std::stable_sort(items.begin(), items.end(),

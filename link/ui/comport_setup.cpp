@@ -171,16 +171,32 @@ void TComportSetup::Ping() {
     QStringList arguments;
     for (size_t i = 1; i < command.size(); ++i) arguments << QString::fromLatin1(command[i]);
     // Detached: the dialog neither waits for the terminal nor owns it.
-    if (!QProcess::startDetached(QString::fromLatin1(command.front()), arguments)) {
-        LogDebug("cannot start " + command.front() + " to ping " + Model_.IpAddress);
-        // Not waited for, so that the dialog stays usable: the user learns why nothing opened.
-        auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(),
-                                    QString::fromLatin1("No terminal could be started to ping " +
-                                                        Model_.IpAddress + " (x-terminal-emulator)."),
-                                    QMessageBox::Ok, this);
+    if (QProcess::startDetached(QString::fromLatin1(command.front()), arguments)) return;
+    LogDebug("cannot start " + command.front() + " to ping " + Model_.IpAddress);
+    // No terminal here: four pings run in the background and their output is shown when
+    // they are done, so that the dialog stays usable meanwhile.
+    const auto counted = PingCountedCommand(Model_.IpAddress);
+    QStringList countedArguments;
+    for (size_t i = 1; i < counted.size(); ++i) countedArguments << QString::fromLatin1(counted[i]);
+    auto* ping = new QProcess(this);
+    ping->setProcessChannelMode(QProcess::MergedChannels);
+    const QString address = QString::fromLatin1(Model_.IpAddress);
+    const auto show = [this, ping, address](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Information, windowTitle(),
+                                    QStringLiteral("Ping %1").arg(address), QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("PingResult"));
+        box->setInformativeText(text);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
-    }
+        ping->deleteLater();
+    };
+    connect(ping, &QProcess::finished, this,
+            [ping, show](int, QProcess::ExitStatus) { show(QString::fromLocal8Bit(ping->readAll())); });
+    connect(ping, &QProcess::errorOccurred, this, [ping, show](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            show(QStringLiteral("Neither a terminal (x-terminal-emulator) nor ping could be started."));
+    });
+    ping->start(QString::fromLatin1(counted.front()), countedArguments);
 }
 
 void TComportSetup::ShowPorts() {

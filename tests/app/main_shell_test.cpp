@@ -476,6 +476,9 @@ TEST_F(ShellFixture, ProjectDirectoryAndHelpFile) {
     std::ofstream(directories->HelpDirectory() + "Ry Vorn II help.chm") << "help";
     EXPECT_EQ(shell->HelpFile(missing), directories->HelpDirectory() + "Ry Vorn II help.chm");
     EXPECT_EQ(missing, "");
+    // An HTML manual is what a desktop here can open: it comes first.
+    std::ofstream(directories->HelpDirectory() + "index.html") << "<html></html>";
+    EXPECT_EQ(shell->HelpFile(missing), directories->HelpDirectory() + "index.html");
 }
 
 TEST_F(ShellFixture, AMissingProjectDirectoryIsReportedAndTheDefaultStays) {

@@ -70,6 +70,11 @@ TEST(SerialComboItems, ShowPortAndNameSortedByNumber) {
     EXPECT_EQ(SerialComboIndex(items, 10), 2);
     EXPECT_EQ(SerialComboIndex(items, 3), -1);
     EXPECT_TRUE(SerialComboItems({}).empty());
+
+    // A port's device is named beside it, as it is the name a Linux user knows it by.
+    TComPort ttyS0 = Port(1, "Serial port (COM1)");
+    ttyS0.Info.DevicePath = "/dev/ttyS0";
+    EXPECT_EQ(SerialComboItems({ttyS0}).at(0).Text, "COM1  |  Serial port  (/dev/ttyS0)");
 }
 
 TEST(SerialComboItems, ListEveryPresentPortIncludingOtherMakers) {
@@ -78,10 +83,10 @@ TEST(SerialComboItems, ListEveryPresentPortIncludingOtherMakers) {
     std::vector<std::string> texts;
     for (const auto& item : items) texts.push_back(item.Text);
     const std::vector<std::string> expected = {
-        "COM1  |  Serial port",
-        "COM100  |  FTDI FT232R USB UART",
-        "COM101  |  ZIMRA HVR-5150 USB",
-        "COM203  |  kestrel gauge",
+        "COM1  |  Serial port  (/dev/ttyS0)",
+        "COM100  |  FTDI FT232R USB UART  (/dev/ttyUSB0)",
+        "COM101  |  ZIMRA HVR-5150 USB  (/dev/ttyUSB1)",
+        "COM203  |  kestrel gauge  (/dev/ttyACM3)",
     };
     EXPECT_EQ(texts, expected);
 }

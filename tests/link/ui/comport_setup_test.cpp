@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -90,12 +91,32 @@ class ComportSetupTest : public QObject {
     void init() { Source_ = std::make_shared<DeskSource>(); }
     void cleanup() { Dialog_.reset(); }
 
+    // Without a terminal to run it in, the ping still answers: its output (or why it could
+    // not run) comes in a box of its own.
+    void pingWithoutATerminalShowsItsOutput() {
+        TComportSetup& dialog = Open();
+        dialog.SetIpAddress("127.0.0.1");
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", "/nonexistent");  // no terminal, and no ping either
+        QPushButton* ping = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->toolTip() == QStringLiteral("Ping Ip address")) ping = b;
+        QVERIFY(ping);
+        ping->click();
+        qputenv("PATH", path);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = dialog.findChild<QMessageBox*>(QStringLiteral("PingResult"))), 10000);
+        QCOMPARE(box->text(), QStringLiteral("Ping 127.0.0.1"));
+        QVERIFY2(box->informativeText().contains(QStringLiteral("could be started")),
+                 qPrintable(box->informativeText()));
+    }
+
     void serialPickerListsPortsInNumberOrderAndKeepsTheSelection() {
         TSerialComboBox combo(Source_, SerialPortMap::FromText(""));
         QCOMPARE(combo.count(), 4);
-        QCOMPARE(combo.itemText(0), QStringLiteral("COM1  |  Serial port"));
-        QCOMPARE(combo.itemText(1), QStringLiteral("COM100  |  FTDI FT232R USB UART"));
-        QCOMPARE(combo.itemText(3), QStringLiteral("COM203  |  kestrel gauge"));
+        QCOMPARE(combo.itemText(0), QStringLiteral("COM1  |  Serial port  (/dev/ttyS0)"));
+        QCOMPARE(combo.itemText(1), QStringLiteral("COM100  |  FTDI FT232R USB UART  (/dev/ttyUSB0)"));
+        QCOMPARE(combo.itemText(3), QStringLiteral("COM203  |  kestrel gauge  (/dev/ttyACM3)"));
         combo.SetPort(101);
         QCOMPARE(combo.Port(), 101);
         combo.SetPort(55);
