@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -67,6 +68,7 @@ TfrmMainExt::TfrmMainExt(TMainConfig& config, TDirectories& directories, TQtMain
     : QMainWindow(parent), Config_(config), Directories_(directories), Invoker_(invoker) {
     setWindowTitle(QString::fromLatin1(DesignCaption));
     setObjectName(QStringLiteral("frmMainExt"));
+    setWindowIcon(QIcon(QStringLiteral(":/ryvorn-64.png")));
     // As tall as the pages like, but never taller than the screen: on a 768-pixel laptop the
     // status bar stays in view, and a tall page scrolls.
     const QRect screen = QGuiApplication::primaryScreen()

@@ -82,6 +82,7 @@ class MainWindowTest : public QObject {
         TWindowRig rig(sim);
         QTRY_VERIFY_WITH_TIMEOUT(rig.Window->windowTitle().contains(QStringLiteral("Kest 3600")), Deadline);
         QVERIFY(rig.Window->windowTitle().contains(QStringLiteral(", Project: ")));
+        QVERIFY(!rig.Window->windowIcon().isNull());  // the desktop's task bar shows it
         QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.StatusPanelState(), TMainWindowHost::TPanelState::Active, Deadline);
         QVERIFY(rig.Window->StatusPanel()->text().startsWith(QStringLiteral("ACTIVE Ethernet")));
