@@ -31,6 +31,9 @@ class BadFiles {
         std::ofstream(Root_ / "binary", std::ios::binary) << binary;
         std::ofstream(Root_ / "unreadable", std::ios::binary) << "1 Flour\n";
         fs::permissions(Root_ / "unreadable", fs::perms::none);
+        // Beyond any file the tool reads; sparse, so it costs no disk.
+        std::ofstream(Root_ / "huge", std::ios::binary);
+        fs::resize_file(Root_ / "huge", (std::uintmax_t{64} << 20) + 1);
     }
     ~BadFiles() { fs::remove_all(Root_); }
     std::string Path(const std::string& name) const { return (Root_ / name).string(); }
@@ -96,7 +99,7 @@ Options Substituted(const Options& arguments, const std::string& file, const std
     return result;
 }
 
-// A folder, a missing and an unreadable file fail the command with "COMMAND: FILE: reason"
+// A folder, a missing, an unreadable and a huge file fail the command with "COMMAND: FILE: reason"
 // and status 1 before anything is sent; an empty or binary file is taken by the command's
 // own reader, which fails with one line too. Nothing ever aborts.
 TEST_F(CliFilesE2E, EveryInputFileIsCheckedBeforeUse) {
@@ -108,6 +111,7 @@ TEST_F(CliFilesE2E, EveryInputFileIsCheckedBeforeUse) {
         {"folder", "Is a directory"},
         {"missing", "No such file or directory"},
         {"unreadable", "Permission denied"},
+        {"huge", "larger than 64 MiB"},
         {"empty", nullptr},
         {"binary", nullptr},
     };
