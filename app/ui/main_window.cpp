@@ -451,11 +451,22 @@ void TfrmMainExt::Communication() {
     Setup_->SetUsbPort(choice.UsbPort);
     Setup_->SetActivePage(choice.Layer);
     connect(Setup_, &QDialog::finished, this, &TfrmMainExt::ApplyCommunication);
-    connect(Setup_, &QObject::destroyed, this, [this] { Setup_ = nullptr; });
     Setup_->open();
 }
 
+TComportSetup* TfrmMainExt::CommunicationDialog() const { return Setup_.data(); }
+
+void TfrmMainExt::AskForTheLinkFirst() {
+    Shell_->AddReport(
+        "No settings yet: choose how to reach the controller (Connection > Communication). "
+        "To try the program without one, start it as \"ryvorn --simulate\".");
+    OnlineAfterSetup_ = true;
+    Communication();
+}
+
 void TfrmMainExt::ApplyCommunication(int result) {
+    const bool goOnline = OnlineAfterSetup_;
+    OnlineAfterSetup_ = false;
     if (result != TComportSetup::mrOk || !Setup_) return;
     TLinkChoice choice = Shell_->LinkChoice();
     choice.Layer = Setup_->ActivePage();
@@ -474,6 +485,7 @@ void TfrmMainExt::ApplyCommunication(int result) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Shell_->ApplyLinkChoice(choice);
     QApplication::restoreOverrideCursor();
+    if (goOnline && !Shell_->Online()) ToggleOffline();
     UpdateActions();
 }
 

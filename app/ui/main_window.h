@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -59,6 +60,9 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     // Builds the link, the devices and the worker (start-up); the project directory is the
     // first command-line parameter, empty when none.
     void Start(const std::string& projectDirectory);
+    // The first start, with no settings yet: the window stays off-line (no port is opened on
+    // a guess), says so, and opens "Communication"; accepted, it goes on-line.
+    void AskForTheLinkFirst();
     // USB adapters coming and going are watched from here on (not in tests).
     void WatchUsbAdapters();
 
@@ -74,7 +78,7 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     TDeviceStatusPanel* StatusPanel() const { return StatusPanel_; }
     QLabel* StatusLabel(int panel) const;
     QAction* Action(const QString& caption) const;
-    TComportSetup* CommunicationDialog() const { return Setup_; }
+    TComportSetup* CommunicationDialog() const;
     // The update window while it is open (tests).
     QDialog* UpdateWindow() const { return UpdateWindow_; }
     // Parameters for the next update window (the display builder's unattended download).
@@ -151,10 +155,12 @@ class TfrmMainExt : public QMainWindow, public TMainWindowHost {
     QLabel* Panels_[4] = {};
     QProgressBar* Progress_ = nullptr;
     QAction* OnlineMenu_ = nullptr;
+    bool OnlineAfterSetup_ = false;  // the first start's Communication dialog goes on-line when accepted
     QToolBar* ToolBar_ = nullptr;
     std::map<QString, QAction*> Actions_;
     QTimer Timer_;
-    TComportSetup* Setup_ = nullptr;
+    // Cleared by Qt when the dialog goes, also while the window itself is being destroyed.
+    QPointer<TComportSetup> Setup_;
     QDialog* UpdateWindow_ = nullptr;
     std::vector<std::string> UpdateParameters_;
     TProgramTransferActions* ProgramTransfer_ = nullptr;

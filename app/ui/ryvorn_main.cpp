@@ -7,8 +7,10 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -153,6 +155,9 @@ int main(int argc, char* argv[]) {
         if (!simulator.Start(simulatedIdentity, error)) return Fail(error);
     }
 
+    // No settings yet: no port is opened on a guess ("COM0"); the window asks first.
+    const bool firstStart =
+        !parser.isSet(simulate) && !QFile::exists(QString::fromStdString(directories.ConfigFile()));
     std::vector<std::string> messages;
     TMainConfig config;
     config.OnMessage = [&messages](const std::string& message) { messages.push_back(message); };
@@ -168,6 +173,7 @@ int main(int argc, char* argv[]) {
         config.Protocol().UdpSettings().SetLocalPort(0);
         config.Application().SetCommunicationOffline(false);
     }
+    if (firstStart) config.Application().SetCommunicationOffline(true);
     config.Application().SetStartedWithParameters(argc > 1);
     // Before the directories are created, which lie in the project directory; the window
     // reports the choice.
@@ -202,5 +208,6 @@ int main(int argc, char* argv[]) {
     TTerminationSignals terminations;
     terminations.OnSignal = [&window](int) { window.close(); };
     window.show();
+    if (firstStart) QTimer::singleShot(0, &window, [&window] { window.AskForTheLinkFirst(); });
     return app.exec();
 }

@@ -154,6 +154,26 @@ class MainWindowTest : public QObject {
         QCOMPARE(rig.Window->StatusLabel(1)->text(), QStringLiteral("UDP open"));
     }
 
+    // The first start stays off-line, says why, and asks for the link; accepted, it goes
+    // on-line with it.
+    void TheFirstStartAsksForTheLinkInsteadOfOpeningAGuess() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TMainWindowRig rig(sim);
+        rig.Config.Application().SetCommunicationOffline(true);
+        rig.Start();
+        QCOMPARE(rig.Window->StatusPanel()->State(), TMainWindowHost::TPanelState::Offline);
+        rig.Window->AskForTheLinkFirst();
+        TComportSetup* setup = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((setup = rig.Window->findChild<TComportSetup*>()) && setup->isVisible(),
+                                 Deadline);
+        QVERIFY(rig.Window->Memo()->toPlainText().contains(QStringLiteral("No settings yet")));
+        QCOMPARE(setup->ActivePage(), int(TLinkSetupModel::UdpPage));
+        setup->done(TComportSetup::mrOk);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Window->StatusPanel()->State(), TMainWindowHost::TPanelState::Active,
+                                  Deadline);
+    }
+
     // A laptop's 1366 x 768 screen holds the whole window, its status bar included; a page
     // taller than the room scrolls.
     void TheWindowFitsALaptopScreen() {
