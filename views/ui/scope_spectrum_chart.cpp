@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/scope_mark_layout.h"
+
 namespace ryvorn {
 
 namespace {
@@ -175,16 +177,25 @@ void TScopeSpectrumChart::MakeMarks() {
 }
 
 void TScopeSpectrumChart::PlaceMarks() {
+    std::vector<TMarkBox> boxes;
+    boxes.reserve(Marks_.size());
     for (QGraphicsSimpleTextItem* mark : Marks_) {
-        const QPointF top = Chart_->mapToPosition(mark->data(0).toPointF(), Bars_);
+        const QPointF bar = mark->data(0).toPointF();
+        const QPointF top = Chart_->mapToPosition(bar, Bars_);
         const QRectF size = mark->boundingRect();
         mark->setPos(top.x() - size.width() / 2, top.y() - size.height() - kMarkGap);
+        boxes.push_back({mark->x(), mark->y(), size.width(), size.height(), bar.y()});
     }
+    // Where the plot is too narrow for all of them, the marks of the lower bars give way:
+    // text drawn over text tells nothing. Their bars keep the dot on top.
+    const std::vector<bool> kept = MarksKeptApart(boxes);
+    for (size_t i = 0; i < Marks_.size(); ++i) Marks_[i]->setVisible(kept[i]);
 }
 
 QStringList TScopeSpectrumChart::MarkTexts() const {
     QStringList texts;
-    for (const QGraphicsSimpleTextItem* mark : Marks_) texts << mark->text();
+    for (const QGraphicsSimpleTextItem* mark : Marks_)
+        if (mark->isVisible()) texts << mark->text();
     return texts;
 }
 

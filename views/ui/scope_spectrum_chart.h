@@ -35,6 +35,7 @@ class TScopeSpectrumChart : public QWidget {
     QScatterSeries* MarkSeries() const { return Tops_; }
     QLogValueAxis* FrequencyAxis() const { return FrequencyAxis_; }
     QValueAxis* AmplitudeAxis() const { return AmplitudeAxis_; }
+    // The texts of the marks drawn (a mark that would overlap a higher bar's is not).
     QStringList MarkTexts() const;
     // The label a click at this frequency tells: "Value " and the mark of the nearest bar
     // drawn (for a bar without one, the same text); empty without bars.

@@ -192,6 +192,21 @@ class ScopeDspUiTest : public QObject {
         QCOMPARE(chart.MarkTexts(), QStringList{QStringLiteral("Freq: 250.00 Hz, Amp: 3.00")});
     }
 
+    void AMarkThatWouldOverlapAHigherPeaksMarkIsNotDrawn() {
+        TScopeSpectrumChart chart;
+        chart.resize(600, 400);
+        chart.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chart));
+        // Two peaks a few pixels apart at nearly the same height, and one far off.
+        chart.ShowBars({{100, 4.9, true}, {105, 5, true}, {1000, 2, true}});
+        QTRY_COMPARE(chart.MarkTexts(), (QStringList{QStringLiteral("Freq: 105.00 Hz, Amp: 5.00"),
+                                                     QStringLiteral("Freq: 1000.00 Hz, Amp: 2.00")}));
+        QCOMPARE(chart.MarkSeries()->count(), 3);  // every peak keeps its dot
+        // Wide enough, the lower peak's mark comes back once it has room.
+        chart.ShowBars({{100, 4.9, true}, {800, 5, true}});
+        QTRY_COMPARE(chart.MarkTexts().size(), 2);
+    }
+
     void TypeAndSpeedRefillTheCutoffsAndTheTypeResetsTheColour() {
         TfraScopeFilter panel;
         panel.SetChannelCount(1);
