@@ -128,7 +128,8 @@ void TScopeController::ModuleUpdated(uint8_t function) {
             // The information is shown whenever it is read (the command line reads it on
             // its own); only a start goes on with it.
             ShowInfo();
-            if (Pending_) Module_.WriteControlRequest = true;
+            // The information read during a run (or after its stop) is no step of a chain.
+            if (Pending_ && !Running_) Module_.WriteControlRequest = true;
             break;
         case ofUpdate:
             if (Pending_) ControlSent();
@@ -151,6 +152,7 @@ void TScopeController::ShowChannels() {
 
 void TScopeController::ShowInfo() {
     Info = Module_.Snapshot().Info;
+    InfoRead_ = std::chrono::steady_clock::now();
     char text[64];
     const auto line = [&](const char* format, long long v) {
         std::snprintf(text, sizeof text, format, v);
@@ -167,6 +169,8 @@ void TScopeController::ControlSent() {
     Pending_ = false;
     if (Running_ && Stopping_) {
         StopHandling();
+        // The figures the run ended with, rather than those read before it began.
+        Module_.ReadInformationRequest = true;
     } else if (!Running_ && !Stopping_) {
         StartHandling();
     }
@@ -193,11 +197,15 @@ void TScopeController::StartHandling() {
         c.Description = SlotDescription(RunSlots_[slot]);
         Channels.Items.push_back(std::move(c));
     }
-    ApplyAxis(Range);
+    Range = ApplyAxisFields(Range);
+    ValuesFixed_ = false;
     Module_.ResetBufferState();
     Module_.ReadBufferRequest = true;
     TimeCounter_ = 0;
     Records_ = 0;
+    Lost_ = 0;
+    NextPosition_ = 0;
+    Gaps.clear();
     FileName.clear();
     ++Runs_;
     SetRunning(true);
@@ -224,6 +232,22 @@ void TScopeController::SamplesReceived() {
     // (the count stays for the next request), and must not move the time on.
     const size_t count = size == 0 ? buffer.Count : std::min<size_t>(buffer.Count, buffer.Data.size() / size);
     const size_t channels = std::min(Channels.Items.size(), ChannelSlots_.size());
+    const int64_t step = RunInterval_ == 0 ? 1 : RunInterval_;
+    if (count > 0) {
+        // The reply's position is that of the record after its last one; its first record
+        // is count before it. Records between the one asked for and that first one fell out
+        // of the controller's buffer unread (the page was away longer than the buffer
+        // lasts): their time goes by, so the samples after them keep their true times.
+        const auto first = static_cast<uint16_t>(buffer.Position - count);
+        const auto lost = static_cast<uint16_t>(first - NextPosition_);
+        if (lost > 0 && TimeCounter_ <= std::numeric_limits<int32_t>::max()) {
+            const int64_t from = Records_ > 0 ? TimeCounter_ - step : 0;
+            TimeCounter_ += int64_t{lost} * step;
+            Lost_ += lost;
+            Gaps.push_back({from, TimeCounter_});
+        }
+        NextPosition_ = buffer.Position;
+    }
     for (size_t r = 0; r < count; ++r) {
         // Sample times are 32-bit: a run that reaches their end keeps what it has rather
         // than wrapping to negative times out of order.
@@ -236,9 +260,16 @@ void TScopeController::SamplesReceived() {
             const int32_t value = ConvertSample(RunSlots_[ChannelSlots_[i]].Kind, raw);
             Channels.Items[i].Append(static_cast<int32_t>(TimeCounter_), value);
         }
-        TimeCounter_ += RunInterval_ == 0 ? 1 : RunInterval_;
+        TimeCounter_ += step;
         ++Records_;
     }
+    // The buffer is read every polling cycle; its information only now and then, so the
+    // info list follows the run without doubling the traffic.
+    if (std::chrono::steady_clock::now() - InfoRead_ >= InfoPeriod) {
+        InfoRead_ = std::chrono::steady_clock::now();
+        Module_.ReadInformationRequest = true;
+    }
+    if (count > 0 && ValuesFollowRun()) FollowValues();
     if (count > 0) Changed();
 }
 
@@ -260,9 +291,24 @@ double TScopeController::SampleRate() const {
     return Info.SampPerSec;
 }
 
-void TScopeController::ApplyAxis(const TScopeRange& fields) { Range = ApplyAxisFields(fields); }
+void TScopeController::ApplyAxis(const TScopeRange& fields) {
+    Range = ApplyAxisFields(fields);
+    ValuesFixed_ = Running_;
+}
 
-void TScopeController::SetRange(const TScopeRange& range) { Range = ClampRange(range); }
+void TScopeController::SetRange(const TScopeRange& range) {
+    Range = ClampRange(range);
+    ValuesFixed_ = Running_;
+}
+
+void TScopeController::FollowValues() {
+    // The best fit's value range (the extremes with a tenth to spare, made nice); the time
+    // axis is left to the scrolling.
+    if (auto fit = BestFit(Channels, RunInterval_)) {
+        Range.YLow = fit->YLow;
+        Range.YHigh = fit->YHigh;
+    }
+}
 
 void TScopeController::ApplyBestFit() {
     if (auto fit = BestFit(Channels, RunInterval_)) Range = *fit;
@@ -325,6 +371,10 @@ void TScopeController::LoadTrace(const TScopeTrace& trace) {
         for (const auto& s : tc.Samples) c.Append(s.Time, s.Value);
         Channels.Items.push_back(std::move(c));
     }
+    Gaps.clear();
+    Lost_ = 0;
+    if (trace.Interval && !Channels.Items.empty())
+        Gaps = FindGaps(Channels.Items[0].Buffer, RunInterval_ == 0 ? 1 : RunInterval_);
     ChannelSlots_.clear();
     for (size_t i = 0; i < Slots.size(); ++i) {
         if (i >= Channels.Items.size()) {

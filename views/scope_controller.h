@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -80,8 +81,11 @@ class TScopeController {
     // The info lines: "Idle" and five empty lines at first.
     std::array<std::string, 6> InfoLines{"Idle"};
     TScopeInfo Info;
-    // The controller's buffer information as the info list shows it.
+    // The controller's buffer information as the info list shows it. Read before a run
+    // starts, again at most once per InfoPeriod while it runs (what the controller holds
+    // and has sampled moves on with every record), and once more when it stops.
     std::vector<std::string> InfoList;
+    std::chrono::steady_clock::duration InfoPeriod = std::chrono::seconds(1);
     double StartMoment = 0;
     std::string FileName;
     // The interval of the run shown (or loaded).
@@ -90,11 +94,22 @@ class TScopeController {
     double SampleRate() const;
     // Records received in the run (each counts once, whatever its channels).
     uint64_t Records() const { return Records_; }
+    // Records the controller dropped before they were read (its buffer ran over while the
+    // page was away). Their time passes all the same: the samples after such a gap carry
+    // their true times, in the traces as in the trace file.
+    uint64_t Lost() const { return Lost_; }
+    // Where time passed without samples: in a run, each stretch of lost records; in a
+    // loaded trace that names its interval, each step between samples of channel 1 longer
+    // than the interval.
+    std::vector<TScopeGap> Gaps;
 
     // The axis fields applied (also done at the start of a run).
     void ApplyAxis(const TScopeRange& fields);
     // A range from the mouse (pan, rubber band) or the fields, kept within ScopeRangeLimit.
     void SetRange(const TScopeRange& range);
+    // During a run the value axis follows the samples read so far, until the operator sets
+    // a range (fields, pan, rubber band) while it runs.
+    bool ValuesFollowRun() const { return Running_ && !ValuesFixed_; }
     // Best fit over the channels; nothing without channels.
     void ApplyBestFit();
     void ToggleCursor();
@@ -127,6 +142,7 @@ class TScopeController {
     void StartHandling();
     void StopHandling();
     void SetRunning(bool running);
+    void FollowValues();
     void Changed();
 
     TOxSbcScopeModule& Module_;
@@ -138,6 +154,11 @@ class TScopeController {
     int32_t RunInterval_ = 10;
     int64_t TimeCounter_ = 0;
     uint64_t Records_ = 0;
+    bool ValuesFixed_ = false;
+    uint64_t Lost_ = 0;
+    // Where the next record read should sit in the controller's 16-bit record numbering.
+    uint16_t NextPosition_ = 0;
+    std::chrono::steady_clock::time_point InfoRead_{};
     std::vector<size_t> ChannelSlots_;
     // The set-up a start sent, and the slots of the run it became.
     std::array<TScopeSlot, ScopeSlotCount> StartSlots_{};

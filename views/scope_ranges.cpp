@@ -91,6 +91,16 @@ std::optional<TScopeRange> BestFit(const TScopeChannels& channels, int32_t inter
     return r;
 }
 
+std::vector<TScopeGap> FindGaps(const TScopeBuffer& buffer, int64_t step) {
+    std::vector<TScopeGap> gaps;
+    const auto& samples = buffer.Samples();
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (int64_t{samples[i].Time} - samples[i - 1].Time > step)
+            gaps.push_back({samples[i - 1].Time, samples[i].Time});
+    }
+    return gaps;
+}
+
 bool Zoom(TScopeRange& range, int64_t c, int factor, bool scrolling) {
     range = ClampRange(range);
     c = std::clamp(c, -ScopeRangeLimit, ScopeRangeLimit);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "views/scope_channel.h"
 
@@ -16,6 +17,13 @@ struct TScopeRange {
     int64_t YLow = 0;
     int64_t YHigh = 1000;
     bool operator==(const TScopeRange&) const = default;
+};
+
+// A stretch of time without samples: from the last sample before it to the first after.
+struct TScopeGap {
+    int64_t From = 0;
+    int64_t To = 0;
+    bool operator==(const TScopeGap&) const = default;
 };
 
 // The furthest any bound of a range may lie from 0. Real ranges stay far inside it (times
@@ -41,6 +49,9 @@ TScopeRange ApplyAxisFields(TScopeRange range);
 // it is not 0), Y around all channels with a tenth of their span to spare. Nothing without
 // a channel.
 std::optional<TScopeRange> BestFit(const TScopeChannels& channels, int32_t interval);
+
+// The steps between consecutive samples longer than step (a trace of records lost).
+std::vector<TScopeGap> FindGaps(const TScopeBuffer& buffer, int64_t step);
 
 // Zoom around time c by factor b (150 in, 50 out): the new width is (200 - b) / 100 of the
 // current one, [c - h, c + h], or [0, c + 2h] where that would start below 0. Ignored when

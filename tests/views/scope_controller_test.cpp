@@ -369,6 +369,108 @@ TEST_F(ScopeControllerTest, RangesFromAFileOrTheMouseStayWithinTheLimit) {
     }
 }
 
+TEST_F(ScopeControllerTest, TheInfoListFollowsTheRunAndShowsWhereItEnded) {
+    controller.Slots[0] = {K::Register, 1};
+    controller.Settings.Interval = 1;
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    // Read before the start: the controller had sampled nothing yet.
+    EXPECT_EQ(controller.InfoList[5], "Sample Count : 0");
+    controller.InfoPeriod = {};
+    clock += 50ms;
+    Cycles(1);
+    EXPECT_EQ(controller.InfoList[5], "Sample Count : 51");
+    // The records still held for the page: those of this read, not yet acknowledged.
+    EXPECT_NE(controller.InfoList[2], "Avail        : 0");
+    // A refresh during the run is no step of a chain: the control is not written again.
+    EXPECT_FALSE(module.WriteControlRequest);
+
+    controller.InfoPeriod = std::chrono::hours(1);
+    clock += 30ms;
+    Cycles(1);
+    EXPECT_EQ(controller.InfoList[5], "Sample Count : 51");  // not every cycle
+    controller.Stop();
+    Cycles(2);
+    ASSERT_FALSE(controller.Running());
+    EXPECT_EQ(controller.InfoList[5], "Sample Count : 81");
+    EXPECT_EQ(functions.back(), ofInfo);
+    EXPECT_EQ(std::count(functions.begin(), functions.end(), ofUpdate), 2);
+}
+
+TEST_F(ScopeControllerTest, TheValueAxisFollowsTheRunUntilTheOperatorSetsIt) {
+    Run("scope sine 2 5000 40");
+    controller.Slots[0] = {K::ExtRegister, 2};
+    controller.Settings.Interval = 1;
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    EXPECT_TRUE(controller.ValuesFollowRun());
+    clock += 45ms;  // more than a period: both halves of the sine
+    Cycles(1);
+    const TScopeRange r = controller.Range;
+    EXPECT_LT(r.YLow, -5000);
+    EXPECT_GT(r.YHigh, 5000);
+    EXPECT_GE(r.YHigh - r.YLow, 10000 + 2 * 10000 / ScopeRulerSteps);
+    EXPECT_EQ(r.XHigh, 1000);  // the time axis is left to the scrolling
+
+    // A range set during the run stays, from the fields as from the mouse.
+    for (const bool fields : {true, false}) {
+        const TScopeRange set{0, 1000, -100, 100};
+        if (fields) {
+            controller.ApplyAxis(set);
+        } else {
+            controller.SetRange(set);
+        }
+        EXPECT_FALSE(controller.ValuesFollowRun());
+        clock += 20ms;
+        Cycles(1);
+        EXPECT_EQ(controller.Range.YLow, -100);
+        EXPECT_EQ(controller.Range.YHigh, 100);
+    }
+    // The next run follows its values again.
+    controller.Stop();
+    Cycles(2);
+    controller.Start();
+    Cycles(4);
+    EXPECT_TRUE(controller.ValuesFollowRun());
+}
+
+TEST_F(ScopeControllerTest, RecordsLostWhileAwayLeaveAGapInTimeAndInTheFile) {
+    controller.Slots[0] = {K::Register, 1};
+    controller.Settings.Interval = 10;
+    controller.Start();
+    Cycles(4);
+    ASSERT_TRUE(controller.Running());
+    clock += 95ms;
+    Cycles(1);
+    const auto& b = controller.Channels.Items[0].Buffer;
+    ASSERT_EQ(b.Samples().back().Time, 90);
+    EXPECT_TRUE(controller.Gaps.empty());
+
+    // The page is away for 30 s: the controller's ring of 2000 records runs over.
+    module.CancelRequests();
+    clock += 30s;
+    ASSERT_TRUE(controller.Resume(0));
+    for (int i = 0; i < 20 && b.Samples().back().Time < 30090; ++i) Cycles(1);
+    // Every sample at its own record's time: the newest is the one made at 30.09 s.
+    EXPECT_EQ(b.Samples().back().Time, 30090);
+    EXPECT_EQ(controller.Records() + controller.Lost(), 3010u);
+    EXPECT_GT(controller.Lost(), 900u);
+    ASSERT_EQ(controller.Gaps.size(), 1u);
+    EXPECT_EQ(controller.Gaps[0].From, 90);
+    EXPECT_EQ(controller.Gaps[0].To, 100 + 10 * int64_t(controller.Lost()));
+    EXPECT_EQ(b[10].Time, controller.Gaps[0].To);
+
+    // The file keeps the times, and the gap is found again when it is read back.
+    controller.Stop();
+    Cycles(2);
+    const std::vector<TScopeGap> gaps = controller.Gaps;
+    controller.LoadTrace(controller.Trace());
+    EXPECT_EQ(controller.Gaps, gaps);
+    EXPECT_EQ(FindGaps(controller.Channels.Items[0].Buffer, 5).size(), b.Count() - 1);
+}
+
 TEST_F(ScopeControllerTest, TriggerArmedThenFiredAndIntervalZeroCountsSamples) {
     Run("scope sine 2 1000 50");
     controller.Slots[0] = {K::ExtRegister, 2};

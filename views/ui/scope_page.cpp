@@ -23,6 +23,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 
 #include "device/module_status.h"
@@ -406,6 +407,10 @@ void TfraSbcScope::Changed() {
     if (running != WasRunning_) {
         WasRunning_ = running;
         // The best fit of a run just stopped (or the axis applied at its start).
+        ShowRange();
+    } else if (Controller_->ValuesFollowRun() &&
+               std::none_of(Axis_.begin(), Axis_.end(), [](const QLineEdit* f) { return f->hasFocus(); })) {
+        // The value axis following the run; not under the operator's typing.
         ShowRange();
     }
     if (!running) ShowSetup();

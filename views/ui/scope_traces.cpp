@@ -40,6 +40,22 @@ void PaintGrid(QPainter& p, const QRect& plot, const TScopeLook& look, const TSc
     }
 }
 
+// Each stretch without samples shaded over the plot's height and marked under the time
+// ruler's line, so that a line drawn across it is not taken for samples.
+void PaintGaps(QPainter& p, const QRect& plot, const TScopeLook& look, const TScopeMapping& map,
+               const std::vector<TScopeGap>& gaps) {
+    const TScopeRange& r = map.Range();
+    for (const TScopeGap& gap : gaps) {
+        if (gap.To < r.XLow || gap.From > r.XHigh) continue;
+        const double left = std::max<double>(map.X(gap.From), plot.left());
+        const double right = std::min<double>(map.X(gap.To), plot.right());
+        // At least a pixel wide, however far the view is zoomed out.
+        const QRectF band(left, plot.top(), std::max(right - left, 1.0), plot.height());
+        p.fillRect(band, look.Gap);
+        p.fillRect(QRectF(band.left(), plot.bottom() + 1, band.width(), 3), look.Lines);
+    }
+}
+
 void PaintRulers(QPainter& p, const QRect& whole, const QRect& plot, const TScopeLook& look,
                  const TScopeMapping& map, bool sampleNumbers) {
     const TScopeRange& r = map.Range();
@@ -163,6 +179,7 @@ TScopeLook PrintLook(bool grid) {
     look.Text = Qt::blue;
     look.Lines = Qt::black;
     look.Cursor = Qt::black;
+    look.Gap = QColor(224, 224, 224);
     look.ShowGrid = grid;
     return look;
 }
@@ -185,6 +202,7 @@ void PaintScope(QPainter& p, const QRect& whole, const TScopeLook& look, const T
     const QRect plot = ScopePlotRect(whole);
     if (plot.width() < 2 || plot.height() < 2) return;
     const TScopeMapping map = ScopeMappingFor(whole, c);
+    PaintGaps(p, plot, look, map, c.Gaps);
     PaintGrid(p, plot, look, map);
     PaintRulers(p, whole, plot, look, map, c.RunInterval() == 0);
     PaintChannels(p, plot, map, c.Channels);

@@ -24,6 +24,8 @@ struct TScopeLook {
     QColor Lines = Qt::yellow;  // the frame and the ruler marks
     QColor Grid = QColor(128, 128, 0);
     QColor Cursor = Qt::white;
+    // Stretches of time without samples (records lost) are shaded in this colour.
+    QColor Gap = QColor(64, 64, 64);
     bool ShowGrid = false;
 };
 

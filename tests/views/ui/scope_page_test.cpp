@@ -131,6 +131,11 @@ class ScopePageTest : public QObject {
         QCOMPARE(page.InfoList()->item(3)->text(), QStringLiteral("Sample Size  : 4"));
         QTRY_VERIFY_WITH_TIMEOUT(rig.Scope().Channels.Items[0].Buffer.Count() > 400, Deadline);
         QCOMPARE(rig.Info(0), QStringLiteral("Run"));
+        // The info list and the value axis follow the run: the whole sine is in view.
+        QTRY_VERIFY_WITH_TIMEOUT(page.InfoList()->item(5)->text() != QStringLiteral("Sample Count : 0"),
+                                 Deadline);
+        QVERIFY(page.AxisField(2)->text().toLongLong() < -10000);
+        QVERIFY(page.AxisField(3)->text().toLongLong() > 10000);
 
         page.StartButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.Scope().Running(), Deadline);
@@ -233,6 +238,24 @@ class ScopePageTest : public QObject {
         QCOMPARE(opened.Channels[0].Color, saved.Channels[0].Color);
         QVERIFY(opened.Channels[0].Samples == saved.Channels[0].Samples);
         QCOMPARE(page.KindBox(0)->currentIndex(), int(TScopeKind::ExtRegister));
+        const QColor gap = ScreenLook(Qt::black, false).Gap;
+        QCOMPARE(CountColour(page.Traces()->grab().toImage(), gap), 0);
+
+        // A run whose middle records were lost: the stretch without samples is shaded.
+        TScopeTrace lost = saved;
+        auto& kept = lost.Channels[0].Samples;
+        kept.erase(kept.begin() + ptrdiff_t(kept.size() / 3), kept.begin() + ptrdiff_t(kept.size() * 2 / 3));
+        const QString lostName = rig.Home.filePath(QStringLiteral("lost.csv"));
+        WriteScopeTrace(QFile::encodeName(lostName).toStdString(), lost);
+        rig.Prompts.OpenName = lostName;
+        page.OpenButton()->click();
+        QCOMPARE(rig.Scope().Gaps.size(), size_t(1));
+        rig.Scope().ApplyBestFit();
+        page.Traces()->RequestRepaint();
+        QVERIFY(CountColour(page.Traces()->grab().toImage(), gap) > 1000);
+        rig.Prompts.OpenName = rig.Prompts.SaveName;
+        page.OpenButton()->click();
+        QVERIFY(rig.Prompts.Errors.isEmpty());
 
         QVERIFY(!page.SpectrumPanel()->isVisible());  // opening hid it
 
