@@ -36,6 +36,7 @@ struct ConfigOptions {
     std::string Save;
     std::vector<std::string> Names;
     int Seconds = 10;
+    int Interval = static_cast<int>(TConfigCommunicator::DefaultLivePeriod.count());  // ms
     std::string File;
     std::string Node;
     bool Offline = false;
@@ -443,6 +444,10 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
     auto* cmd = config.add_subcommand("watch", "Poll the live values: FULLNAME = TEXT per change");
     cmd->add_option("nodes", o->Names, "Nodes (name or number paths) to watch; all when none");
     cmd->add_option("--seconds", o->Seconds, "How long to watch")->check(CLI::Range(0, 86400));
+    cmd->add_option("--interval", o->Interval,
+                    "Read the live values every MS milliseconds, default 200 (0: one round straight after "
+                    "the other)")
+        ->check(CLI::Range(0, 3600000));
     cmd->add_option("--description", o->Description, "The tree from this description file, no discovery");
     cmd->callback([&ctx, o] {
         ConfigSession s(ctx, "watch");
@@ -473,6 +478,7 @@ void AddWatch(CLI::App& config, CliContext& ctx) {
         for (TIterator it = s.Tree.AllProperties(); !it.Empty();) changes.Watch(*it.Next());
         TConfigCommunicator& c = s.Exchange().Communicator();
         c.Pause();
+        c.SetLivePeriod(std::chrono::milliseconds(o->Interval));
         c.BuildLiveList();
         c.StartLive();
         c.Resume();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "config/config_communicator.h"
 
+#include <algorithm>
+
 #include "device/main_thread_invoker.h"
 #include "device/modules/config_module.h"
 
@@ -93,9 +95,18 @@ bool TConfigCommunicator::ParkIfAsked() {
 }
 
 void TConfigCommunicator::Sleep(std::chrono::milliseconds time) {
+    SleepUntil(std::chrono::steady_clock::now() + time);
+}
+
+void TConfigCommunicator::SleepUntil(std::chrono::steady_clock::time_point until) {
     std::unique_lock lock(Mutex_);
     const TState state = State_;
-    Wake_.wait_for(lock, time, [&] { return PauseRequested_ || Terminated_ || State_ != state; });
+    Wake_.wait_until(lock, until, [&] { return PauseRequested_ || Terminated_ || State_ != state; });
+}
+
+void TConfigCommunicator::SetLivePeriod(std::chrono::milliseconds period) {
+    // Taken from the next round on.
+    LivePeriod_ = std::max(period, std::chrono::milliseconds(0));
 }
 
 bool TConfigCommunicator::OnMain(const std::function<void()>& work) {
@@ -258,11 +269,21 @@ void TConfigCommunicator::LiveStep() {
         }
     }
     if (!current || !anyInView) {
+        LiveRoundStarted_ = false;
         Sleep(IdleSleep);
         return;
     }
+    if (!LiveRoundStarted_) {
+        LiveRoundStarted_ = true;
+        LiveRoundStart_ = std::chrono::steady_clock::now();
+    }
     if (current->InView()) ReadProperty(*current);
-    LiveList.Next();
+    if (!LiveList.Next()) {
+        // Every live value in view was read: the next round waits for its turn. A round
+        // slower than the period (a slow line, time-outs) is followed at once.
+        LiveRoundStarted_ = false;
+        SleepUntil(LiveRoundStart_ + LivePeriod_.load());
+    }
 }
 
 void TConfigCommunicator::ReadPass() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -61,6 +62,10 @@ class TConfigCommunicator {
     static constexpr int Attempts = 3;
     static constexpr std::chrono::milliseconds PauseWatchdog{2000};
     static constexpr std::chrono::milliseconds IdleSleep{100};
+    // A live round reads every live value in view once; the next round starts this long
+    // after the last one started, so that polling runs at a steady pace, not as fast as the
+    // controller answers (a window refreshes no faster than this anyway).
+    static constexpr std::chrono::milliseconds DefaultLivePeriod{200};
     static inline const std::string SuccessfulText = "SUCCESSFUL";
 
     using Handler = std::function<void()>;
@@ -88,6 +93,10 @@ class TConfigCommunicator {
     void Stop() { SetState(TState::Idle); }
     TState State() const { return State_.load(); }
     bool IsBusy() const;
+    // Any thread: the time from the start of one live round to the start of the next,
+    // taken from the next round on; 0 runs the rounds one straight after the other.
+    void SetLivePeriod(std::chrono::milliseconds period);
+    std::chrono::milliseconds LivePeriod() const { return LivePeriod_.load(); }
 
     // Main thread, paused or in a handler: the live properties in tree order;
     // UseAcknowledgedWrite when any property has the action bit.
@@ -128,6 +137,7 @@ class TConfigCommunicator {
     bool ParkIfAsked();
     // Waits up to the time, woken by a pause, a new state or the end.
     void Sleep(std::chrono::milliseconds time);
+    void SleepUntil(std::chrono::steady_clock::time_point until);
     // Runs work on the main thread and waits; false when the thread is ending.
     bool OnMain(const std::function<void()>& work);
 
@@ -155,6 +165,9 @@ class TConfigCommunicator {
     std::atomic<int> Result_{crOk};
     int FailCountdown_ = FailCountdownStart;  // main thread
     bool DiscoverFailed_ = false;             // the thread
+    std::atomic<std::chrono::milliseconds> LivePeriod_{DefaultLivePeriod};
+    bool LiveRoundStarted_ = false;                         // the thread
+    std::chrono::steady_clock::time_point LiveRoundStart_;  // the thread
     TConfigNodeProperty* FailedProperty_ = nullptr;
     std::string FailedMessage_;
     std::vector<std::string> FailedWrites_;

@@ -440,9 +440,42 @@ TEST_F(ConfigExchangeTest, TheReadPassKeepsItsOwnResultApartFromLivePolling) {
     EXPECT_EQ(exchange->ReadPassFailure()->FullName(), "Root.A");
 }
 
+// The live values are read once a period, whatever the controller's speed; a pause does
+// not wait for the period to end.
+TEST_F(ConfigExchangeTest, LivePollingReadsOnceAPeriod) {
+    Start();
+    DiscoverAndSettle();
+    ASSERT_EQ(Comm().State(), TConfigCommunicator::TState::Live);
+    ASSERT_EQ(Comm().LivePeriod(), TConfigCommunicator::DefaultLivePeriod);  // as the page has it
+    const auto start = TMainThreadInvoker::Clock::now();
+    const uint64_t before = Comm().Reads();
+    WaitFor([] { return false; }, 700ms);
+    const uint64_t reads = Comm().Reads() - before;
+    const auto rounds = (TMainThreadInvoker::Clock::now() - start) / TConfigCommunicator::DefaultLivePeriod;
+    EXPECT_GE(reads, 1u);
+    EXPECT_LE(reads, static_cast<uint64_t>(rounds) + 1);  // the one live value, once a round
+
+    // A round waiting for its turn parks at once when asked (after at most one more read,
+    // the thread waits for the long period).
+    Comm().SetLivePeriod(1h);
+    const uint64_t slow = Comm().Reads();
+    WaitFor([&] { return Comm().Reads() > slow; }, 1s);
+    const auto pausing = TMainThreadInvoker::Clock::now();
+    Comm().Pause();
+    EXPECT_TRUE(Comm().IsSuspended());
+    EXPECT_LT(TMainThreadInvoker::Clock::now() - pausing, TConfigCommunicator::PauseWatchdog);
+
+    // Unpaced, the same controller is read as fast as it answers.
+    Comm().SetLivePeriod(0ms);
+    const uint64_t paced = Comm().Reads();
+    Comm().Resume();
+    EXPECT_TRUE(WaitFor([&] { return Comm().Reads() > paced + 50; }));
+}
+
 TEST_F(ConfigExchangeTest, TenFailedLiveReadsInARowShowTheErrorAndOneGoodReadClearsIt) {
     Start();
     DiscoverAndSettle();
+    Comm().SetLivePeriod(1ms);  // the count of reads matters here, not their pace
     const auto failAndRecover = [&](int failures) {
         exchange->StopCommunication();
         const uint64_t failed = Comm().ReadFailures();

@@ -5,6 +5,7 @@
 // values exported and imported back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -203,6 +204,28 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
               "missing: Device.Gone\nerror: Device.Network.Port: not a value of this property [many]\n");
 }
 
+// The simulator's live weight moves by 0.1 kg with every read it answers, so its change
+// counts the reads: a watch of two seconds reads it about once per interval (200 ms by
+// default), not as fast as the controller answers.
+TEST_P(ConfigE2E, WatchReadsTheLiveValuesOncePerInterval) {
+    const auto weight = [&] { return std::stod(SimGet("Device.Process.Weight")); };
+    const struct {
+        const char* Interval;  // nullptr: the default
+        int MostReads;         // the read pass, the rounds of two seconds, and a margin
+    } cases[] = {{nullptr, 1 + 2000 / 200 + 4}, {"1000", 1 + 2000 / 1000 + 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Interval ? c.Interval : "default");
+        const double before = weight();
+        std::vector<std::string> command{"config", "watch", "Device.Process", "--seconds", "2"};
+        if (c.Interval) command.insert(command.end(), {"--interval", c.Interval});
+        const auto watch = Cli(command);
+        ASSERT_EQ(watch.ExitCode, 0) << watch.Err;
+        const long reads = std::lround((weight() - before) * 10);
+        EXPECT_GE(reads, 2);  // the read pass and at least one live round
+        EXPECT_LE(reads, c.MostReads);
+    }
+}
+
 TEST_P(ConfigE2E, WatchTheLiveValuesAndTheirErrors) {
     ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 0"));
     const auto watch = Cli({"config", "watch", "Device.Process", "--seconds", "1"});
@@ -214,7 +237,8 @@ TEST_P(ConfigE2E, WatchTheLiveValuesAndTheirErrors) {
     // Ten reads in a row without an answer show the live-data error until one is answered
     // (the first one ends the read pass, the others are live polls).
     ASSERT_TRUE(sim.Command("config drop read Device.Process.Weight 12"));
-    const auto failing = Cli({"--timeout", "50", "config", "watch", "Device.Process", "--seconds", "3"});
+    const auto failing =
+        Cli({"--timeout", "50", "config", "watch", "Device.Process", "--seconds", "3", "--interval", "20"});
     ASSERT_EQ(failing.ExitCode, 0) << failing.Err;
     const size_t error = failing.Out.find("status: Error reading live data.\n");
     ASSERT_NE(error, std::string::npos) << failing.Out;
