@@ -66,6 +66,10 @@ void CliContext::Fail(const std::string& text, int code) {
     ExitCode = code;
 }
 
+void CliContext::Warn(const std::string& text) const {
+    std::fprintf(stderr, "ryvorn-cli: warning: %s\n", text.c_str());
+}
+
 namespace {
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';

@@ -32,6 +32,8 @@ struct CliContext {
     TLink* Link();
     // Prints "ryvorn-cli: <text>" on stderr and sets a failing exit status.
     void Fail(const std::string& text, int code = 1);
+    // Prints "ryvorn-cli: warning: <text>" on stderr; the exit status stays as it is.
+    void Warn(const std::string& text) const;
     // Whether a command may go on with a side effect that destroys data the user did not
     // name: yes with --yes; otherwise asks the question on a terminal. Without a terminal
     // (a script) it fails the command as a usage error, nothing sent; a "no" fails it.

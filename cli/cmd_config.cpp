@@ -20,6 +20,7 @@
 #include "device/json_text.h"
 #include "device/main_thread_invoker.h"
 #include "device/modules/config_module.h"
+#include "device/modules/transfer_text.h"
 #include "device/sbc_device.h"
 
 namespace ryvorn::cli {
@@ -45,6 +46,15 @@ struct ConfigOptions {
 
 // The tree's texts are Latin-1, the terminal's UTF-8.
 void Print(const std::string& line) { std::fputs((Latin1ToUtf8(line) + "\n").c_str(), stdout); }
+
+// A name as the file gave it, on one line of printable text: a damaged file puts no control
+// bytes on the terminal (EscapedText makes a carriage return a line break; here it stays
+// an escape like the other control bytes).
+std::string OneLineText(const std::string& bytes) {
+    std::string text;
+    for (const char c : EscapedText(bytes)) text += c == '\n' ? std::string("\\x0D") : std::string(1, c);
+    return text;
+}
 
 // What the command line shows of the exchange: progress on a terminal, the live status.
 class CliView : public TConfigViewHooks {
@@ -532,7 +542,7 @@ void AddImport(CLI::App& config, CliContext& ctx) {
             return (void)s.Fail(e.what());
         }
         for (const TConfigChangeLine& line : import.Changes) Print(line.Text);
-        for (const std::string& name : import.Missing) Print("missing: " + name);
+        for (const std::string& name : import.Missing) Print("missing: " + OneLineText(name));
         for (const std::string& error : import.Errors) Print("error: " + error);
         if (import.NoDifferences()) Print(TConfigImport::NoDifferencesText);
         const std::vector<TConfigNodeProperty*> changed = import.ChangedProperties();

@@ -13,6 +13,7 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
+#include "cli/program_load_warnings.h"
 #include "device/catalogue/module_catalogue.h"
 #include "device/catalogue/param_formatters.h"
 #include "device/catalogue/text_param.h"
@@ -144,6 +145,7 @@ void RunProgramShow(CliContext& ctx, const std::string& dir, bool json) {
             if (program.Task(i).LoadFromFile(ProgramFileBase(Prefix(dir), i + 1))) loaded.push_back(i);
         }
         if (loaded.empty()) throw std::runtime_error(NoFiles("task files (TR-<task>-1.PRG)", dir));
+        WarnProgramLoad(ctx, "program show", program);
         if (!json) {
             for (int i : loaded) PrintTaskText(i + 1, program.Task(i));
             return;
@@ -169,6 +171,9 @@ void RunProgramConvert(CliContext& ctx, const std::string& dir, const std::strin
             if (auto content = ReadProgramFile(ProgramFileBase(Prefix(dir), task)))
                 files.emplace_back(task, std::move(*content));
         }
+        // A step without its comment is converted so: the new file holds what was read.
+        for (const auto& file : files)
+            for (const std::string& warning : file.second.Warnings) ctx.Warn("program convert: " + warning);
         if (files.empty()) throw std::runtime_error(NoFiles("task files (TR-<task>-1.PRG)", dir));
         MakeFolder(out);
         for (const auto& [task, content] : files) {
@@ -180,19 +185,22 @@ void RunProgramConvert(CliContext& ctx, const std::string& dir, const std::strin
     });
 }
 
-// A stored program's task files as a document; a folder without any is refused.
-void ReadProgramFolder(const std::string& dir, TZimraProgram& document) {
+// A stored program's task files as a document; a folder without any is refused. What a
+// task was read without is told on stderr.
+void ReadProgramFolder(CliContext& ctx, const std::string& command, const std::string& dir,
+                       TZimraProgram& document) {
     document.SetTaskCount(kProgramTaskFiles);
     if (document.LoadFromDir(Prefix(dir)) == 0)
         throw std::runtime_error(NoFiles("task files (TR-<task>-1.PRG)", dir));
+    WarnProgramLoad(ctx, command, document);
 }
 
 void RunProgramDiff(CliContext& ctx, const std::string& storedDir, const std::string& readDir) {
     Guarded(ctx, "program diff", [&] {
         TZimraProgram storedDoc;
         TZimraProgram readDoc;
-        ReadProgramFolder(storedDir, storedDoc);
-        ReadProgramFolder(readDir, readDoc);
+        ReadProgramFolder(ctx, "program diff", storedDir, storedDoc);
+        ReadProgramFolder(ctx, "program diff", readDir, readDoc);
         // Both models are built from their documents as a program read from a controller
         // is: the comparison sees the blocks the Program Builder would.
         TPmModel stored;
@@ -209,9 +217,11 @@ void RunProgramDiff(CliContext& ctx, const std::string& storedDir, const std::st
 
 // The recipe item each value of a task's recipe file belongs to, from the program's
 // recipe masks; empty when the folder holds no task file for it.
-std::vector<TZimraRecipeItem> ItemsOfTask(const std::string& dir, int task, TModuleArray& steps) {
+std::vector<TZimraRecipeItem> ItemsOfTask(const CliContext& ctx, const std::string& dir, int task,
+                                          TModuleArray& steps) {
     TZimraProgramTask programTask;
     if (!programTask.LoadFromFile(ProgramFileBase(Prefix(dir), task))) return {};
+    for (const std::string& warning : programTask.LoadWarnings) ctx.Warn("recipe show: " + warning);
     TZimraRecipeTask recipeTask(task - 1);
     programTask.BuildRecipeItems(recipeTask);
     steps = programTask.Steps();
@@ -233,7 +243,7 @@ void RunRecipeShow(CliContext& ctx, const std::string& dir, int number, bool jso
             if (!file) continue;
             ++found;
             TModuleArray steps;
-            const auto items = ItemsOfTask(dir, task, steps);
+            const auto items = ItemsOfTask(ctx, dir, task, steps);
             std::vector<RecipeValue> values;
             for (size_t i = 0; i < file->Values.size(); ++i) {
                 RecipeValue v{file->Values[i], std::nullopt, 0};

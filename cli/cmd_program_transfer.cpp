@@ -15,6 +15,7 @@
 
 #include "cli/cli_context.h"
 #include "cli/commands.h"
+#include "cli/program_load_warnings.h"
 #include "cli/signalled_session.h"
 #include "program/program_com_controller.h"
 #include "program/program_document.h"
@@ -127,6 +128,7 @@ void RunProgramWrite(CliContext& ctx, const std::string& dir, bool flash) {
     Guarded(ctx, command, [&] {
         TZimraProgram program;
         LoadStoredProgram(dir, program, true);
+        WarnProgramLoad(ctx, command, program);
         RunTransfer(
             ctx, command, [&](TProgramComController& c) { return c.WriteProgram(program, Options(flash)); },
             [&](TProgramComController& c) {
@@ -156,6 +158,7 @@ void RunProgramRead(CliContext& ctx, const std::string& dir, bool flash) {
         // before anything is asked of the controller.
         TZimraProgram stored;
         LoadStoredProgram(dir, stored, false);
+        WarnProgramLoad(ctx, command, stored);
         bool keepsOptionMask = true;
         const auto read = ReadControllerProgram(ctx, command, flash, keepsOptionMask);
         if (!read) return;
@@ -170,6 +173,7 @@ void RunProgramVerify(CliContext& ctx, const std::string& dir, bool flash) {
     Guarded(ctx, command, [&] {
         TZimraProgram stored;
         LoadStoredProgram(dir, stored, true);
+        WarnProgramLoad(ctx, command, stored);
         bool keepsOptionMask = true;
         const auto read = ReadControllerProgram(ctx, command, flash, keepsOptionMask);
         if (!read) return;
@@ -206,7 +210,9 @@ void RunRecipeWrite(CliContext& ctx, const std::string& dir, int number, bool fl
     Guarded(ctx, command, [&] {
         TZimraProgram program;
         TZimraRecipe recipe;
-        if (LoadStoredRecipe(dir, number, program, recipe) == 0)
+        const int recipeFiles = LoadStoredRecipe(dir, number, program, recipe);
+        WarnProgramLoad(ctx, command, program);
+        if (recipeFiles == 0)
             throw std::runtime_error("no recipe files (TR-<task>-1-" + std::to_string(number) + ".RCP) in " +
                                      dir);
         // The controller takes a recipe task value by value and has no request that empties
@@ -250,6 +256,7 @@ void RunRecipeRead(CliContext& ctx, const std::string& dir, int number, bool fla
         TZimraProgram program;
         TZimraRecipe recipe;
         LoadStoredRecipe(dir, number, program, recipe);
+        WarnProgramLoad(ctx, command, program);
         // The controller reads into a copy: a failed read leaves the recipe files as they are.
         TZimraRecipe read = recipe;
         if (!RunTransfer(

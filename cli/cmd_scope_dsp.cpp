@@ -57,6 +57,8 @@ std::optional<TScopeTrace> LoadTrace(CliContext& ctx, const std::string& command
         ctx.Fail(command + ": " + file + " holds no channel");
         return std::nullopt;
     }
+    // The trace is usable; what it was read without is said before the results.
+    for (const std::string& warning : load.Warnings) ctx.Warn(command + ": " + file + ": " + warning);
     return std::move(load.Trace);
 }
 

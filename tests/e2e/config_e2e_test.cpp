@@ -197,11 +197,14 @@ TEST_P(ConfigE2E, ExportAndImportBack) {
     const auto offline =
         RunCli({"config", "export", csv, "--description", xml, "--offline", "--node", "Device.Network"});
     ASSERT_EQ(offline.ExitCode, 0) << offline.Err;
-    std::ofstream(csv, std::ios::app) << "\"Device.Gone\",\"1\"\r\n\"Device.Network.Port\",\"many\"\r\n";
+    // A name with control bytes is listed with them escaped.
+    std::ofstream(csv, std::ios::app) << "\"Device.Gone\",\"1\"\r\n\"Device.Network.Port\",\"many\"\r\n"
+                                         "\"Device.\x1b[2JWiped\x7f\",\"1\"\r\n";
     const auto partial = Cli({"config", "import", csv});
     EXPECT_EQ(partial.ExitCode, 1);
     EXPECT_EQ(partial.Out,
-              "missing: Device.Gone\nerror: Device.Network.Port: not a value of this property [many]\n");
+              "missing: Device.Gone\nmissing: Device.\\x1B[2JWiped\\x7F\n"
+              "error: Device.Network.Port: not a value of this property [many]\n");
 }
 
 // The simulator's live weight moves by 0.1 kg with every read it answers, so its change

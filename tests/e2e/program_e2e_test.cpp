@@ -80,6 +80,36 @@ TEST(ProgramCli, ShowsAndConvertsAVersion02Program) {
     EXPECT_TRUE(Contains(text.Out, "; again")) << text.Out;
 }
 
+// A comment file that ends early: every command that reads the program says which steps
+// lost their comments, and goes on.
+TEST(ProgramCli, ACommentFileThatEndsEarlyIsWarnedAbout) {
+    TempFolder dir("cli-program-short-comments");
+    const Fixture f = Version02();
+    WriteBytes(dir.Path() / "TR-2-1.PRG", f.Prg);
+    WriteBytes(dir.Path() / "TR-2-1.PCM", f.Pcm.substr(0, 40));  // the second comment is gone
+    const std::string folder = dir.Path().string();
+    const std::string warning = ": " + (dir.Path() / "TR-2-1.PCM").string() +
+                                ": the comment file ends after 40 bytes; 1 step(s) are left without their "
+                                "comment\n";
+    const struct {
+        std::vector<std::string> Command;
+        std::string Name;
+        int Warnings;
+    } cases[] = {
+        {{"program", "show", folder}, "program show", 1},
+        {{"program", "convert", folder, (dir.Path() / "out").string()}, "program convert", 1},
+        {{"program", "diff", folder, folder}, "program diff", 2},  // both folders are read
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const auto r = RunCli(c.Command);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        std::string want;
+        for (int i = 0; i < c.Warnings; ++i) want += "ryvorn-cli: warning: " + c.Name + warning;
+        EXPECT_EQ(r.Err, want);
+    }
+}
+
 TEST(ProgramCli, FailuresExitWithOneLine) {
     TempFolder dir("cli-program-fail");
     WriteBytes(dir.Path() / "TR-1-1.PRG", LeBytes().Text("Version 03", 11).Zeros(20).U32(1000).Str());

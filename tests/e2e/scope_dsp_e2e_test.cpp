@@ -74,6 +74,33 @@ TEST(ScopeDspCli, SpectrumOfASinePeaksAtItsFrequency) {
     }
 }
 
+// A file with more samples than a channel holds is used without the rest, and the user
+// is told on stderr (the description escaped), the exit status untouched.
+TEST(ScopeDspCli, SamplesLeftOutOfATraceAreWarnedAbout) {
+    TempFolder dir("cli-scope-left-out");
+    const std::string file = (dir.Path() / "long.csv").string();
+    TScopeTrace trace = SineRun(TScopeBuffer::MaxSamples + 3);
+    trace.Channels[0].Description = "EXT\x01REGISTER";
+    WriteScopeTrace(file, trace);
+    const std::string out = (dir.Path() / "out.csv").string();
+    const struct {
+        const char* Command;
+        std::vector<std::string> Options;
+    } cases[] = {{"spectrum", {"--from", "0", "--to", "150"}},
+                 {"filter", {"--type", "static", "--speed", "1000", "--cutoff", "2.5", "--out", out}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        std::vector<std::string> args{"scope", c.Command, file};
+        args.insert(args.end(), c.Options.begin(), c.Options.end());
+        const auto r = RunCli(args);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_EQ(r.Err, "ryvorn-cli: warning: scope " + std::string(c.Command) + ": " + file +
+                             ": Channel 1 (EXT\\x01REGISTER): 3 sample(s) beyond the maximum of 100000 "
+                             "were left out\n");
+    }
+    EXPECT_TRUE(fs::exists(out));
+}
+
 TEST(ScopeDspCli, SpectrumRefusesFilesItCannotRead) {
     TempFolder dir("cli-scope-spectrum-bad");
     const std::string missing = (dir.Path() / "none.csv").string();
