@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -218,8 +219,15 @@ class ConfigPageTest : public QObject {
         // The weight in the open "Process" node moves with every poll; the count under the
         // collapsed "Inputs" is read once (by the first reading of every value), never again.
         const QString count = SimAnswer(sim, "config get Device.Process.Inputs.Count");
-        const int weightBefore = rig.Page->Exchange()->Communicator().Reads();
-        QTRY_VERIFY_WITH_TIMEOUT(rig.Page->Exchange()->Communicator().Reads() > weightBefore + 20u, Deadline);
+        const TConfigCommunicator& communicator = rig.Page->Exchange()->Communicator();
+        const auto pollStart = std::chrono::steady_clock::now();
+        const uint64_t weightBefore = communicator.Reads();
+        QTRY_VERIFY_WITH_TIMEOUT(communicator.Reads() > weightBefore + 20u, Deadline);
+        // The one live value in view is read once a period, not as fast as the controller
+        // answers (which would be thousands of reads by now).
+        const auto periods =
+            (std::chrono::steady_clock::now() - pollStart) / TConfigCommunicator::DefaultLivePeriod;
+        QVERIFY(communicator.Reads() - weightBefore <= static_cast<uint64_t>(periods) + 2);
         QCOMPARE(SimAnswer(sim, "config get Device.Process.Inputs.Count"), count);
         QVERIFY(rig.Caption("Device.Process.Weight") != QStringLiteral("1.2.1 Weight = 12.3 kg"));
 
