@@ -57,6 +57,29 @@ int Fail(const QString& text) {
     return 1;
 }
 
+// The simulated controller's example project: installed beside the program, or the source
+// tree's own in a build tree.
+std::string ExampleProjectDirectory() {
+    const QString installed = QDir(QString::fromStdString(ExecutableDirectory()))
+                                  .filePath(QStringLiteral("../share/ryvorn/example-project"));
+    if (QDir(installed).exists()) return QDir::cleanPath(installed).toStdString();
+    return RYVORN_EXAMPLE_PROJECT;
+}
+
+// A simulated controller's project without a program gets the example's, so that the first
+// "Write" has a program to write; a project that holds one is never touched.
+void SeedExampleProject(const std::string& projectData, std::vector<std::string>& messages) {
+    const QDir target(QString::fromStdString(projectData));
+    if (!target.entryList({QStringLiteral("TR-*-1.PRG")}, QDir::Files).isEmpty()) return;
+    const QDir example(QString::fromStdString(ExampleProjectDirectory()));
+    const QStringList files = example.entryList({QStringLiteral("TR-*-1.PRG")}, QDir::Files);
+    for (const QString& file : files)
+        if (!QFile::copy(example.filePath(file), target.filePath(file)))
+            messages.push_back("The example program " + file.toStdString() + " could not be copied into " +
+                               projectData);
+    if (!files.isEmpty()) messages.push_back("The example program was put into the project " + projectData);
+}
+
 // The program's options, for the window and for the answers given without one.
 struct TOptions {
     TOptions();
@@ -180,6 +203,8 @@ int main(int argc, char* argv[]) {
     if (!projectDirectory.empty()) directories.SetProjectDirectory(projectDirectory);
     for (const std::string& problem : directories.CreateStandardDirectories(config))
         messages.push_back(problem);
+    if (parser.isSet(simulate) && projectDirectory.empty())
+        SeedExampleProject(directories.ProjectDataDirectory(config), messages);
 
     TQtMainThreadInvoker invoker;
     TfrmMainExt window(config, directories, invoker);

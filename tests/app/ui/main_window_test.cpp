@@ -3,6 +3,7 @@
 #include "app/ui/main_window.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -214,6 +215,24 @@ class MainWindowTest : public QObject {
             QVERIFY2(out.contains(QStringLiteral("ryvorn")) || out.contains(QStringLiteral("Ry Vorn")),
                      qPrintable(out));
         }
+    }
+
+    // "ryvorn --simulate" on a fresh home finds the example program in its project, so the
+    // first "Write" has a program to write.
+    void TheSimulatedControllersProjectHoldsTheExampleProgram() {
+        QTemporaryDir home;
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(environment);
+        program.start(QStringLiteral(RYVORN_PROGRAM),
+                      {QStringLiteral("--simulate"), QStringLiteral("--quit-when-identified")});
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        const QDir data(home.path() + QStringLiteral("/data/zimra/ryvorn/2.0/simulate/Program Data"));
+        QCOMPARE(data.entryList({QStringLiteral("TR-*-1.PRG")}, QDir::Files).size(), 4);
     }
 
     void ASecondInstanceHandsOverAndExits() {
