@@ -41,22 +41,7 @@ bool CheckLine(const TProgramStep& line, std::string& error) {
 }  // namespace
 
 bool ParseCheckedProgramLines(const std::string& text, std::vector<TProgramStep>& lines, std::string& error) {
-    std::istringstream in(text);
-    std::vector<TProgramStep> parsed;
-    size_t number = 0;
-    for (std::string row; std::getline(in, row);) {
-        ++number;
-        const size_t first = row.find_first_not_of(" \t\r");
-        if (first == std::string::npos || row[first] == '#') continue;
-        TProgramStep line;
-        if (!ParseProgramLine(row, line, error) || !CheckLine(line, error)) {
-            error = "line " + std::to_string(number) + ": " + error;
-            return false;
-        }
-        parsed.push_back(line);
-    }
-    lines = std::move(parsed);
-    return true;
+    return ParseProgramLines(text, lines, error, CheckLine);
 }
 
 }  // namespace ryvorn::cli

@@ -90,7 +90,8 @@ bool ParseProgramLine(const std::string& text, TProgramStep& line, std::string& 
     return true;
 }
 
-bool ParseProgramLines(const std::string& text, std::vector<TProgramStep>& lines, std::string& error) {
+bool ParseProgramLines(const std::string& text, std::vector<TProgramStep>& lines, std::string& error,
+                       const std::function<bool(const TProgramStep&, std::string&)>& check) {
     std::istringstream in(text);
     std::vector<TProgramStep> parsed;
     size_t number = 0;
@@ -99,7 +100,7 @@ bool ParseProgramLines(const std::string& text, std::vector<TProgramStep>& lines
         const size_t first = row.find_first_not_of(" \t\r");
         if (first == std::string::npos || row[first] == '#') continue;
         TProgramStep line;
-        if (!ParseProgramLine(row, line, error)) {
+        if (!ParseProgramLine(row, line, error) || (check && !check(line, error))) {
             error = "line " + std::to_string(number) + ": " + error;
             return false;
         }

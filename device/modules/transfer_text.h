@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ std::string ProgramLineText(const TProgramStep& line);
 bool ParseProgramLine(const std::string& text, TProgramStep& line, std::string& error);
 // Program lines one per line; blank lines and lines starting with "#" are left out. The
 // error names the line number.
-bool ParseProgramLines(const std::string& text, std::vector<TProgramStep>& lines, std::string& error);
+// check (may be empty) holds each parsed line against further rules; its refusal is
+// reported with the line's number like a parse error.
+bool ParseProgramLines(const std::string& text, std::vector<TProgramStep>& lines, std::string& error,
+                       const std::function<bool(const TProgramStep&, std::string&)>& check = {});
 
 // Bytes as printable text: characters 32..126 as they are except "\", which doubles; CR
 // as a line break; every other byte as "\xNN".
