@@ -55,7 +55,7 @@ TEST(ModuleStatus, StatusTextsAndTheReportLine) {
               "Encryption Set Encryption passphrase failed, Busy");
     EXPECT_EQ(FailureReport("Ethernet Interface.", ofRead, TOxModuleStatus::CommunicationError),
               "Ethernet Interface. Read Function Failed, Communication error");
-    // The link's reason follows the Part's own text.
+    // The link's own reason, when it gave one, follows the status text in brackets.
     EXPECT_EQ(FailureReport("I/O Interface", ofQuery, TOxModuleStatus::CommunicationError,
                             "no reply within 200 ms"),
               "I/O Interface Query Function Failed, Communication error (no reply within 200 ms)");
