@@ -395,9 +395,11 @@ class ScopePageTest : public QObject {
         QCOMPARE(page.StartButton()->text(), QStringLiteral("&Start"));
         QVERIFY(page.StartButton()->isEnabled());
 
-        // Entering the page asks the controller: no scope, no page.
+        // No scope, no page: either the page is entered and asks the controller, or the
+        // worker's scan found first that the controller offers no scope any more and the
+        // page's action is withdrawn. Which comes first depends on the scan's timing.
         QVERIFY(rig.Open("Clock"));
-        QVERIFY(rig.Open("Scope"));
+        (void)rig.Window->Shell().PageAction("Scope");
         QTRY_VERIFY_WITH_TIMEOUT(!rig.PageShown(), Deadline);
     }
 };
