@@ -231,8 +231,15 @@ class MainWindowTest : public QObject {
                       {QStringLiteral("--simulate"), QStringLiteral("--quit-when-identified")});
         QVERIFY(program.waitForFinished(60000));
         QCOMPARE(program.exitCode(), 0);
-        const QDir data(home.path() + QStringLiteral("/data/zimra/ryvorn/2.0/simulate/Program Data"));
-        QCOMPARE(data.entryList({QStringLiteral("TR-*-1.PRG")}, QDir::Files).size(), 4);
+        // "Program Data", or "Program Data_PORT" when the simulated controller had to take
+        // another port than the default (another program on this machine holds it).
+        const QDir project(home.path() + QStringLiteral("/data/zimra/ryvorn/2.0/simulate"));
+        const QStringList data = project.entryList({QStringLiteral("Program Data*")}, QDir::Dirs);
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(QDir(project.filePath(data.front()))
+                     .entryList({QStringLiteral("TR-*-1.PRG")}, QDir::Files)
+                     .size(),
+                 4);
     }
 
     void ASecondInstanceHandsOverAndExits() {
