@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include "link/ip_address.h"
 
 namespace ryvorn {

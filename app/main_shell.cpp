@@ -17,7 +17,7 @@
 #include "link/comport.h"
 #include "link/encrypt.h"
 #include "link/link_factory.h"
-#include "link/log.h"
+#include "base/log.h"
 #include "link/ox_prot.h"
 #include "link/ox_udp.h"
 #include "link/serial_port_map.h"

@@ -20,7 +20,7 @@
 #include "bench/bench_support.h"
 #include "device/main_thread_invoker.h"
 #include "firmware/flash_prog.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "link/base_protocol.h"
 #include "link/link_factory.h"
 #include "tests/firmware/package_fixtures.h"

@@ -27,7 +27,7 @@
 #include "firmware/file_names.h"
 #include "firmware/package_container.h"
 #include "firmware/update_manager.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "tests/firmware/package_fixtures.h"
 
 using namespace ryvorn;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "builder/crc_calc.h"
 
-#include "link/byte_reader.h"
+#include "base/byte_reader.h"
 
 namespace ryvorn {
 

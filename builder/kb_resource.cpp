@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "builder/picture_conversion.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 

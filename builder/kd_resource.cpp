@@ -8,10 +8,11 @@
 #include <mutex>
 
 #include "builder/crc_calc.h"
-#include "link/atomic_file.h"
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
-#include "link/log.h"
+#include "base/atomic_file.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
+#include "base/log.h"
+#include "base/program_directory.h"
 
 namespace ryvorn {
 
@@ -20,13 +21,6 @@ namespace {
 std::mutex HandlerLock;
 TResourceMessageHandler MessageHandler;
 std::string TemplateDirectory;
-
-std::string ProgramDirectory() {
-    if (const char* home = std::getenv("RYVORN_HOME"); home && *home) return home;
-    std::error_code error;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : exe.parent_path().string();
-}
 
 bool FileExists(const std::string& name) {
     std::error_code error;
@@ -68,7 +62,7 @@ std::string ResourceTemplatePath() {
         std::lock_guard lock(HandlerLock);
         directory = TemplateDirectory;
     }
-    if (directory.empty()) directory = ProgramDirectory();
+    if (directory.empty()) directory = ExecutableDirectory();
     return (std::filesystem::path(directory) / "ResourceTemplate.bin").string();
 }
 

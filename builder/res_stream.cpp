@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn {
 

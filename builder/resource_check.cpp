@@ -7,7 +7,7 @@
 #include "builder/crc_calc.h"
 #include "builder/res_items.h"
 #include "builder/res_sections.h"
-#include "link/byte_reader.h"
+#include "base/byte_reader.h"
 
 namespace ryvorn {
 

@@ -30,9 +30,9 @@
 #include "device/modules/kest_image_module.h"
 #include "device/sbc_device.h"
 #include "firmware/update_manager.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "link/base_protocol.h"
-#include "link/byte_reader.h"
+#include "base/byte_reader.h"
 #include "link/link_factory.h"
 
 namespace ryvorn::cli {

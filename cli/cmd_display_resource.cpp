@@ -17,7 +17,7 @@
 #include "cli/input_file.h"
 #include "cli/png_file.h"
 #include "device/device_family.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn::cli {
 

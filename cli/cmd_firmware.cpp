@@ -20,7 +20,7 @@
 #include "firmware/file_names.h"
 #include "firmware/intel_hex_parser.h"
 #include "firmware/update_manager.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn::cli {
 

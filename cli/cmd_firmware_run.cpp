@@ -21,7 +21,7 @@
 #include "device/main_thread_invoker.h"
 #include "firmware/update_window.h"
 #include "link/base_protocol.h"
-#include "link/program_directory.h"
+#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

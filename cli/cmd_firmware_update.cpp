@@ -21,7 +21,7 @@
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
 #include "link/ip_address.h"
-#include "link/program_directory.h"
+#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

@@ -15,9 +15,9 @@
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include "device/json_text.h"
-#include "link/program_directory.h"
+#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 namespace ryvorn::cli {
 

@@ -11,8 +11,8 @@
 #include "cli/commands.h"
 #include "config/config_format.h"
 #include "link/comport.h"
-#include "link/error_log.h"
-#include "link/program_directory.h"
+#include "base/error_log.h"
+#include "base/program_directory.h"
 
 using namespace ryvorn::cli;
 

@@ -6,7 +6,7 @@
 #include "config/config_tree.h"
 #include "config/csv_file.h"
 #include "device/modules/transfer_text.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 

@@ -9,7 +9,7 @@
 
 #include "config/config_text.h"
 #include "config/config_tree.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 

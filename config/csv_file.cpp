@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "config/config_text.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 namespace {

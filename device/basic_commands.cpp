@@ -7,8 +7,8 @@
 
 #include "device/interface_numbers.h"
 #include "link/base_protocol.h"
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn {
 

@@ -20,7 +20,7 @@
 #include "device/modules/user_interface_module.h"
 #include "device/modules/weigher_module.h"
 #include "device/ox_device.h"
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

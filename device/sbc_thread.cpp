@@ -7,8 +7,8 @@
 #include "device/request_flag.h"
 #include "device/sbc_device.h"
 #include "device/system_poll.h"
-#include "link/log.h"
-#include "link/timeout.h"
+#include "base/log.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

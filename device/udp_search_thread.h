@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "device/search_thread.h"
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

@@ -7,7 +7,7 @@
 
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 

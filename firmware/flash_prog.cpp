@@ -10,7 +10,7 @@
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_plan.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "link/base_protocol.h"
 #include "link/com_udp.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 namespace ryvorn {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 

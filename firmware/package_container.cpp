@@ -8,8 +8,8 @@
 #include <unordered_set>
 
 #include "firmware/file_names.h"
-#include "link/atomic_file.h"
-#include "link/byte_reader.h"
+#include "base/atomic_file.h"
+#include "base/byte_reader.h"
 
 namespace ryvorn {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include "firmware/file_names.h"
 #include "firmware/image_info_values.h"
 #include "firmware/package_container.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/auto_reset_event.h"
 
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

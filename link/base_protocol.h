@@ -8,7 +8,7 @@
 
 #include "link/com_medium.h"
 #include "link/link_fault.h"
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

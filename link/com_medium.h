@@ -8,7 +8,7 @@
 #include <string>
 
 #include "link/auto_reset_event.h"
-#include "link/timeout.h"  // SteadyDeadline, for the transports' waits
+#include "base/timeout.h"  // SteadyDeadline, for the transports' waits
 
 namespace ryvorn {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <set>
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

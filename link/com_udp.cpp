@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

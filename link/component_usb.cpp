@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "link/component_usb.h"
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "link/log.h"
+#include "base/log.h"
 #include "link/serial_port_map.h"
 
 namespace ryvorn {

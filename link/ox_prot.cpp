@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "link/error_log.h"
+#include "base/error_log.h"
 #include "link/ip_address.h"
 
 namespace ryvorn {

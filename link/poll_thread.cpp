@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

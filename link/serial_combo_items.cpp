@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

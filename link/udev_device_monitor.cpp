@@ -2,7 +2,7 @@
 #include <libudev.h>
 
 #include "link/device_monitor.h"
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

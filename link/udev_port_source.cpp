@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "link/log.h"
+#include "base/log.h"
 #include "link/serial_port_source.h"
 
 namespace ryvorn {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <exception>
 
-#include "link/error_log.h"
+#include "base/error_log.h"
 #include "program/format_text.h"
 
 namespace ryvorn {

@@ -8,7 +8,7 @@
 #include "device/modules/recipe_module.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
-#include "link/log.h"
+#include "base/log.h"
 #include "program/program_document.h"
 #include "program/recipe_document.h"
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "program/program_file.h"
 
-#include "link/atomic_file.h"
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/atomic_file.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "program/file_utilities.h"
 #include "program/program_file_error.h"
 #include "program/program_step_codec.h"

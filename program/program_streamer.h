@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "device/program_step.h"
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn {
 

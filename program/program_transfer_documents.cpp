@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "program/file_utilities.h"
 #include "program/pm_model.h"
 #include "program/program_document.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "sim/sim_flash_loader.h"
 
 namespace ryvorn::sim {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "link/byte_writer.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn::sim {
 

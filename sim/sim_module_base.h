@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "sim/sim_interface.h"
 
 namespace ryvorn::sim {

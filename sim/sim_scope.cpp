@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "sim/sim_ext_registers.h"
 #include "sim/sim_indicators.h"
 #include "sim/sim_io.h"

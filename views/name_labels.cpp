@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "device/catalogue/installed_name_lists.h"
-#include "link/atomic_file.h"
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/atomic_file.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn {
 

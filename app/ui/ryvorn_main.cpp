@@ -26,7 +26,7 @@
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
 #include "device/ui/qt_main_thread_invoker.h"
-#include "link/program_directory.h"
+#include "base/program_directory.h"
 
 namespace {
 

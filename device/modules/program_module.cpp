@@ -9,7 +9,7 @@
 #include "device/device_data.h"
 #include "device/interface_numbers.h"
 #include "device/sbc_device.h"
-#include "link/log.h"
+#include "base/log.h"
 
 namespace ryvorn {
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "link/ip_address.h"
-#include "link/log.h"
+#include "base/log.h"
 #include "link/ui/fra_com_setup.h"
 #include "link/ui/fra_udp_setup.h"
 #include "link/ui/fra_usb_setup.h"

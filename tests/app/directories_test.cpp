@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/main_config.h"
-#include "link/atomic_file.h"
-#include "link/program_directory.h"
+#include "base/atomic_file.h"
+#include "base/program_directory.h"
 #include "tests/app/temp_directory.h"
 
 namespace ryvorn {

@@ -8,8 +8,8 @@
 
 #include "builder/crc_calc.h"
 #include "builder/resource_map.h"
-#include "link/atomic_file.h"
-#include "link/byte_writer.h"
+#include "base/atomic_file.h"
+#include "base/byte_writer.h"
 #include "tests/app/temp_directory.h"
 #include "tests/builder/resource_bytes.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "config/config_format.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "tests/config/config_fixture.h"
 
 namespace ryvorn {

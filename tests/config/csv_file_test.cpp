@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 namespace {

@@ -14,7 +14,7 @@
 #include "device/modules/recipe_module.h"
 #include "device/sbc_device.h"
 #include "link/encrypt.h"
-#include "link/log.h"
+#include "base/log.h"
 #include "tests/device/module_cases.h"
 #include "tests/device/scripted_protocol.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 #include "tests/firmware/package_fixtures.h"
 #include "tests/program/file_fixtures.h"
 #include "tests/support/sim_process.h"

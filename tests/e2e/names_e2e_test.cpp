@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 #include "tests/support/sim_process.h"
 #include "views/name_labels.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 namespace {

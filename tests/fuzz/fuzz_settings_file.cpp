@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/main_config.h"
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 namespace {
 

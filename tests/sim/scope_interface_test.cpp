@@ -3,7 +3,7 @@
 // simulator's values, the ring's losses, the trigger and the buffer replies.
 #include <gtest/gtest.h>
 
-#include "link/byte_reader.h"
+#include "base/byte_reader.h"
 #include "sim/sim_commands.h"
 #include "sim/sim_controller.h"
 #include "sim/sim_ext_registers.h"

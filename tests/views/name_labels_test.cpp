@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "device/catalogue/installed_name_lists.h"
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 namespace {

@@ -15,7 +15,7 @@
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/sbc_device.h"
-#include "link/log.h"
+#include "base/log.h"
 #include "views/view_texts.h"
 
 namespace ryvorn {

@@ -10,7 +10,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "link/log.h"
+#include "base/log.h"
 #include "views/name_labels.h"
 
 namespace ryvorn {

@@ -7,8 +7,8 @@
 #include <limits>
 #include <vector>
 
-#include "link/byte_reader.h"
-#include "link/byte_writer.h"
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 
 namespace ryvorn {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 namespace ryvorn {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/timeout.h"
+#include "base/timeout.h"
 
 #include <gtest/gtest.h>
 

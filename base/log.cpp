@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/log.h"
+#include "base/log.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 // Texts are 8-bit and stored as they are; the member definitions come with the header.
 #define SI_NO_CONVERSION
@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 namespace ryvorn {
 namespace {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "device/ini_file.h"
+#include "base/ini_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/atomic_file.h"
+#include "base/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/error_log.h"
+#include "base/error_log.h"
 
 #include <gtest/gtest.h>
 

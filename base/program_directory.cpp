@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "link/program_directory.h"
+#include "base/program_directory.h"
 
 #include <cstdlib>
 #include <filesystem>
