@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "bench/bench_support.h"
 #include "device/main_thread_invoker.h"
 #include "firmware/flash_prog.h"
-#include "base/atomic_file.h"
 #include "link/base_protocol.h"
 #include "link/link_factory.h"
 #include "tests/firmware/package_fixtures.h"

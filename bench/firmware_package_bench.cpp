@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "bench/bench_support.h"
 #include "firmware/file_names.h"
 #include "firmware/package_container.h"
 #include "firmware/update_manager.h"
-#include "base/atomic_file.h"
 #include "tests/firmware/package_fixtures.h"
 
 using namespace ryvorn;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "builder/picture_conversion.h"
 #include "base/atomic_file.h"
+#include "builder/picture_conversion.h"
 
 namespace ryvorn {
 

@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <mutex>
 
-#include "builder/crc_calc.h"
 #include "base/atomic_file.h"
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "base/log.h"
 #include "base/program_directory.h"
+#include "builder/crc_calc.h"
 
 namespace ryvorn {
 

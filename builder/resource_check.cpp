@@ -4,10 +4,10 @@
 #include <array>
 #include <cstdio>
 
+#include "base/byte_reader.h"
 #include "builder/crc_calc.h"
 #include "builder/res_items.h"
 #include "builder/res_sections.h"
-#include "base/byte_reader.h"
 
 namespace ryvorn {
 

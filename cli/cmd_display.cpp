@@ -12,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "base/atomic_file.h"
+#include "base/byte_reader.h"
 #include "builder/command_tables.h"
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
@@ -30,9 +32,7 @@
 #include "device/modules/kest_image_module.h"
 #include "device/sbc_device.h"
 #include "firmware/update_manager.h"
-#include "base/atomic_file.h"
 #include "link/base_protocol.h"
-#include "base/byte_reader.h"
 #include "link/link_factory.h"
 
 namespace ryvorn::cli {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/atomic_file.h"
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
 #include "builder/resource_check.h"
@@ -17,7 +18,6 @@
 #include "cli/input_file.h"
 #include "cli/png_file.h"
 #include "device/device_family.h"
-#include "base/atomic_file.h"
 
 namespace ryvorn::cli {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
@@ -20,7 +21,6 @@
 #include "firmware/file_names.h"
 #include "firmware/intel_hex_parser.h"
 #include "firmware/update_manager.h"
-#include "base/atomic_file.h"
 
 namespace ryvorn::cli {
 

@@ -15,13 +15,13 @@
 #include "app/directories.h"
 #include "app/main_config.h"
 #include "app/update_window_settings.h"
+#include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "device/main_thread_invoker.h"
 #include "firmware/update_window.h"
 #include "link/base_protocol.h"
-#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

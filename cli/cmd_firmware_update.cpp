@@ -12,6 +12,7 @@
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
@@ -21,7 +22,6 @@
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
 #include "link/ip_address.h"
-#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

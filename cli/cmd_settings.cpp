@@ -12,12 +12,12 @@
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "base/ini_file.h"
+#include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
-#include "base/ini_file.h"
 #include "device/json_text.h"
-#include "base/program_directory.h"
 
 namespace ryvorn::cli {
 

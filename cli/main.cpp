@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <exception>
 
+#include "base/error_log.h"
+#include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "config/config_format.h"
 #include "link/comport.h"
-#include "base/error_log.h"
-#include "base/program_directory.h"
 
 using namespace ryvorn::cli;
 

@@ -7,9 +7,9 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
-#include "base/atomic_file.h"
 
 namespace ryvorn {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "config/config_text.h"
 #include "base/atomic_file.h"
+#include "config/config_text.h"
 
 namespace ryvorn {
 namespace {

@@ -5,10 +5,10 @@
 #include <initializer_list>
 #include <optional>
 
-#include "device/interface_numbers.h"
-#include "link/base_protocol.h"
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "device/interface_numbers.h"
+#include "link/base_protocol.h"
 
 namespace ryvorn {
 

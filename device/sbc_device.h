@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/timeout.h"
 #include "device/modules/ext_register_module.h"
 #include "device/modules/indicator_module.h"
 #include "device/modules/io_module.h"
@@ -20,7 +21,6 @@
 #include "device/modules/user_interface_module.h"
 #include "device/modules/weigher_module.h"
 #include "device/ox_device.h"
-#include "base/timeout.h"
 
 namespace ryvorn {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <exception>
 
+#include "base/log.h"
+#include "base/timeout.h"
 #include "device/request_flag.h"
 #include "device/sbc_device.h"
 #include "device/system_poll.h"
-#include "base/log.h"
-#include "base/timeout.h"
 
 namespace ryvorn {
 

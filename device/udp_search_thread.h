@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "device/search_thread.h"
 #include "base/timeout.h"
+#include "device/search_thread.h"
 
 namespace ryvorn {
 

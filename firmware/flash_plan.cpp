@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/atomic_file.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
-#include "base/atomic_file.h"
 
 namespace ryvorn {
 

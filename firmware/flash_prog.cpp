@@ -7,10 +7,10 @@
 #include <iterator>
 #include <memory>
 
+#include "base/atomic_file.h"
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_plan.h"
-#include "base/atomic_file.h"
 #include "link/base_protocol.h"
 #include "link/com_udp.h"
 

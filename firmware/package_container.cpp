@@ -7,9 +7,9 @@
 #include <system_error>
 #include <unordered_set>
 
-#include "firmware/file_names.h"
 #include "base/atomic_file.h"
 #include "base/byte_reader.h"
+#include "firmware/file_names.h"
 
 namespace ryvorn {
 

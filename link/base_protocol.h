@@ -6,9 +6,9 @@
 #include <functional>
 #include <span>
 
+#include "base/timeout.h"
 #include "link/com_medium.h"
 #include "link/link_fault.h"
-#include "base/timeout.h"
 
 namespace ryvorn {
 

@@ -7,8 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "link/auto_reset_event.h"
 #include "base/timeout.h"  // SteadyDeadline, for the transports' waits
+#include "link/auto_reset_event.h"
 
 namespace ryvorn {
 

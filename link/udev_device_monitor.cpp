@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <libudev.h>
 
-#include "link/device_monitor.h"
 #include "base/log.h"
+#include "link/device_monitor.h"
 
 namespace ryvorn {
 

@@ -3,12 +3,12 @@
 
 #include <exception>
 
+#include "base/log.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
-#include "base/log.h"
 #include "program/program_document.h"
 #include "program/recipe_document.h"
 

@@ -3,9 +3,9 @@
 
 #include <cstddef>
 
-#include "device/program_step.h"
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "device/program_step.h"
 #include "program/task_header.h"
 
 namespace ryvorn {

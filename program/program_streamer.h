@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "device/program_step.h"
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "device/program_step.h"
 
 namespace ryvorn {
 

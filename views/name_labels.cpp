@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "device/catalogue/installed_name_lists.h"
 #include "base/atomic_file.h"
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "device/catalogue/installed_name_lists.h"
 
 namespace ryvorn {
 

@@ -25,8 +25,8 @@
 #include "app/ui/simulated_controller.h"
 #include "app/ui/single_instance.h"
 #include "app/ui/termination_signals.h"
-#include "device/ui/qt_main_thread_invoker.h"
 #include "base/program_directory.h"
+#include "device/ui/qt_main_thread_invoker.h"
 
 namespace {
 

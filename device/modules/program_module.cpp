@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "base/log.h"
 #include "device/catalogue/module_param_counts.h"
 #include "device/device_data.h"
 #include "device/interface_numbers.h"
 #include "device/sbc_device.h"
-#include "base/log.h"
 
 namespace ryvorn {
 

@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "link/ip_address.h"
 #include "base/log.h"
+#include "link/ip_address.h"
 #include "link/ui/fra_com_setup.h"
 #include "link/ui/fra_udp_setup.h"
 #include "link/ui/fra_usb_setup.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "base/ini_file.h"
 #include "base/atomic_file.h"
+#include "base/ini_file.h"
 #include "tests/app/temp_directory.h"
 
 namespace ryvorn {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "builder/crc_calc.h"
-#include "builder/resource_map.h"
 #include "base/atomic_file.h"
 #include "base/byte_writer.h"
+#include "builder/crc_calc.h"
+#include "builder/resource_map.h"
 #include "tests/app/temp_directory.h"
 #include "tests/builder/resource_bytes.h"
 

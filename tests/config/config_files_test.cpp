@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "config/config_format.h"
 #include "base/atomic_file.h"
+#include "config/config_format.h"
 #include "tests/config/config_fixture.h"
 
 namespace ryvorn {

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <string>
 
+#include "base/log.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/program_module.h"
 #include "device/modules/recipe_module.h"
 #include "device/sbc_device.h"
 #include "link/encrypt.h"
-#include "base/log.h"
 #include "tests/device/module_cases.h"
 #include "tests/device/scripted_protocol.h"
 

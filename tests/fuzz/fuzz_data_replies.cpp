@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "device/sbc_device.h"
 #include "base/byte_reader.h"
+#include "device/sbc_device.h"
 #include "tests/fuzz/reply_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,7 @@ namespace {
 thread_local char Block[8];
 }
 
-extern "C" __attribute__((visibility("default"))) char *RyvornTouchBlock()
-{
+extern "C" __attribute__((visibility("default"))) char* RyvornTouchBlock() {
     Block[0] = 1;
     return Block;
 }

@@ -11,9 +11,7 @@
 // lands on the unlucky offset and the program fails at its exit.
 
 #include <dlfcn.h>
-
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <latch>
@@ -21,31 +19,27 @@
 
 namespace {
 
-using TTouch = char *(*)();
+using TTouch = char* (*)();
 
 // The threads stay alive through the exit on purpose: the leak check scans the blocks of
 // live threads only. They wait in pause(), which no exit-time destructor waits on.
-void HoldBlockUntilExit(TTouch touch, std::latch &touched)
-{
+void HoldBlockUntilExit(TTouch touch, std::latch& touched) {
     touch();
     touched.count_down();
-    for (;;)
-        pause();
+    for (;;) pause();
 }
 
-TEST(DynamicTls, ThreadsHoldingBlocksOfARunTimeModuleLetTheProgramEndCleanly)
-{
-    void *module = dlopen(RYVORN_DYNAMIC_TLS_MODULE, RTLD_NOW);
+TEST(DynamicTls, ThreadsHoldingBlocksOfARunTimeModuleLetTheProgramEndCleanly) {
+    void* module = dlopen(RYVORN_DYNAMIC_TLS_MODULE, RTLD_NOW);
     ASSERT_NE(module, nullptr) << dlerror();
     auto touch = reinterpret_cast<TTouch>(dlsym(module, "RyvornTouchBlock"));
     ASSERT_NE(touch, nullptr) << dlerror();
 
     constexpr int Threads = 300;
     std::latch touched(Threads);
-    for (int i = 0; i < Threads; ++i)
-        std::thread(HoldBlockUntilExit, touch, std::ref(touched)).detach();
+    for (int i = 0; i < Threads; ++i) std::thread(HoldBlockUntilExit, touch, std::ref(touched)).detach();
     touched.wait();
     EXPECT_NE(touch(), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/catalogue/installed_name_lists.h"
 #include "base/atomic_file.h"
+#include "device/catalogue/installed_name_lists.h"
 
 namespace ryvorn {
 namespace {

@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "base/log.h"
 #include "device/module_status.h"
 #include "device/modules/ext_register_module.h"
 #include "device/modules/ext_register_text.h"
@@ -15,7 +16,6 @@
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/sbc_device.h"
-#include "base/log.h"
 #include "views/view_texts.h"
 
 namespace ryvorn {
