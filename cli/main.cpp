@@ -8,10 +8,10 @@
 #include <exception>
 
 #include "base/error_log.h"
+#include "base/number_format.h"
 #include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
-#include "config/config_format.h"
 #include "link/comport.h"
 
 using namespace ryvorn::cli;

@@ -2,10 +2,10 @@
 // The CSV value file: the values of a subtree's readable and writable properties by
 // their full names, with the decimal separator they were written with.
 #include "base/atomic_file.h"
-#include "config/config_format.h"
+#include "base/csv_file.h"
+#include "base/number_format.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
-#include "config/csv_file.h"
 #include "device/modules/transfer_text.h"
 
 namespace ryvorn {

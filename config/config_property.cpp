@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "config/config_property.h"
 
-#include "config/config_format.h"
+#include "base/number_format.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
 

@@ -6,12 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace ryvorn {
 
 // Text helpers of the configuration files, independent of the C library's locale.
-
-std::string Trimmed(std::string_view text);
-bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 
 // v with d implied decimals: the digits of |v|, "0" in front until there are more than d,
 // the separator before the last d, "-" in front of a negative value (1250, 2 → "12.50";

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "config/config_format.h"
-#include "config/csv_file.h"
+#include "base/csv_file.h"
+#include "base/number_format.h"
 #include "device/modules/transfer_text.h"
 
 namespace ryvorn {

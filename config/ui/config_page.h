@@ -8,7 +8,7 @@
 
 #include "config/config_exchange.h"
 #include "config/config_tree_view.h"
-#include "views/ui/view_frame.h"
+#include "device/ui/view_frame.h"
 
 class QAction;
 class QFrame;

@@ -13,8 +13,8 @@
 #include <optional>
 #include <utility>
 
+#include "base/number_format.h"
 #include "config/config_editor_rules.h"
-#include "config/config_format.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
 

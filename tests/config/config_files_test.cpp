@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "base/atomic_file.h"
-#include "config/config_format.h"
+#include "base/number_format.h"
 #include "tests/config/config_fixture.h"
 
 namespace ryvorn {

@@ -2,7 +2,7 @@
 // The configuration tree: kinds, texts, paths, lookups and change notification.
 #include <gtest/gtest.h>
 
-#include "config/config_format.h"
+#include "base/number_format.h"
 #include "config/config_text.h"
 #include "tests/config/config_fixture.h"
 

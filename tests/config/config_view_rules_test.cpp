@@ -4,9 +4,9 @@
 // view's items and what is in view, and what follows an Apply.
 #include <gtest/gtest.h>
 
+#include "base/number_format.h"
 #include "config/config_editor_rules.h"
 #include "config/config_exchange.h"
-#include "config/config_format.h"
 #include "config/config_import.h"
 #include "config/config_tree_view.h"
 #include "tests/config/config_fixture.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "config/config_format.h"
+#include "base/csv_file.h"
+#include "base/number_format.h"
 #include "config/config_tree.h"
-#include "config/csv_file.h"
 #include "sim/sim_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

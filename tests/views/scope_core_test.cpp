@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "config/config_format.h"
+#include "base/number_format.h"
 #include "views/scope_channel.h"
 #include "views/scope_ranges.h"
 #include "views/scope_trace_file.h"

@@ -4,8 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "device/ui/view_frame.h"
 #include "views/task_rows.h"
-#include "views/ui/view_frame.h"
 
 class QLabel;
 class QPushButton;

@@ -6,7 +6,7 @@
 #include "device/modules/io_data.h"
 #include "views/io_view_rules.h"
 #include "views/name_labels.h"
-#include "views/ui/view_frame.h"
+#include "views/ui/named_view_frame.h"
 
 class QPrinter;
 class QPushButton;

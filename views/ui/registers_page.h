@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "views/ui/view_frame.h"
+#include "device/ui/view_frame.h"
 
 namespace ryvorn {
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <chrono>
 
-#include "views/ui/view_frame.h"
+#include "device/ui/view_frame.h"
 #include "views/view_texts.h"
 
 class QLabel;

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "views/ui/view_frame.h"
+#include "device/ui/view_frame.h"
 
 class QCheckBox;
 class QComboBox;

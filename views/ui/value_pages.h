@@ -2,7 +2,7 @@
 #pragma once
 
 #include "views/name_labels.h"
-#include "views/ui/view_frame.h"
+#include "views/ui/named_view_frame.h"
 
 namespace ryvorn {
 

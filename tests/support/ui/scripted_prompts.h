@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "views/ui/view_frame.h"
+#include "device/ui/view_frame.h"
 
 namespace ryvorn {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The CSV record file: the scanner, records and key/value records, append and write.
-#include "config/csv_file.h"
+#include "base/csv_file.h"
 
 #include <gtest/gtest.h>
 

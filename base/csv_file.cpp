@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "config/csv_file.h"
+#include "base/csv_file.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "base/atomic_file.h"
-#include "config/config_text.h"
+#include "base/text.h"
 
 namespace ryvorn {
 namespace {
