@@ -70,6 +70,8 @@ void TOxSbcDevice::SetAddress(int32_t address) {
 }
 
 void TOxSbcDevice::SetIdentifyNeeded(bool needed) {
+    // Counted first, so an identification running meanwhile on the worker sees it (Identify).
+    if (needed) ++IdentityResets_;
     if (needed) IdCode_ = 0;
     IdentifyNeeded_ = needed;
     if (needed) TWorkSignal::Instance().Notify();
@@ -97,36 +99,46 @@ void TOxSbcDevice::CancelAll() {
 }
 
 void TOxSbcDevice::SetJobState(uint8_t state) {
+    bool reportNow = false;
     {
         std::lock_guard lock(JobMutex_);
         // A finished or ended job leaves no watchdog behind to time out the next idle cycle.
         if (state == 0) JobWatchdog_.Start(0);
         JobState_ = state;
+        reportNow = NoteJobStateChange();
     }
-    RaiseJobStateChange();
+    if (reportNow && OnJobStateChange_) OnJobStateChange_(*this);
 }
 
 bool TOxSbcDevice::StartJob(uint8_t firstState, int32_t watchdogMilliseconds) {
     if (firstState == 0) return false;
+    bool reportNow = false;
     {
         std::lock_guard lock(JobMutex_);
         if (JobState_ != 0) return false;
         JobWatchdog_.Start(watchdogMilliseconds);
         JobState_ = firstState;
+        reportNow = NoteJobStateChange();
     }
-    RaiseJobStateChange();
+    if (reportNow && OnJobStateChange_) OnJobStateChange_(*this);
     TWorkSignal::Instance().Notify();
     return true;
 }
 
-void TOxSbcDevice::RaiseJobStateChange() {
-    if (std::this_thread::get_id() != ProcessThread_.load()) {
-        // The handlers run on the worker only: the next cycle reports the change.
-        ++JobStateChangesPending_;
-        TWorkSignal::Instance().Notify();
-        return;
-    }
-    if (OnJobStateChange_) OnJobStateChange_(*this);
+bool TOxSbcDevice::NoteJobStateChange() {
+    if (std::this_thread::get_id() == ProcessThread_.load()) return true;
+    // The handlers run on the worker only: the next cycle reports the change. Counted in
+    // the same locked section that stored the state, so a worker that sees the new state
+    // also sees that it is still to be reported, and reports it before a time-out can end
+    // the job (counted after the lock, a job failing at once was reported as state 0).
+    ++JobStateChangesPending_;
+    TWorkSignal::Instance().Notify();
+    return false;
+}
+
+unsigned TOxSbcDevice::TakePendingJobStateChanges() {
+    std::lock_guard lock(JobMutex_);
+    return JobStateChangesPending_.exchange(0);
 }
 
 std::chrono::steady_clock::time_point TOxSbcDevice::JobDeadline() const {
@@ -174,7 +186,7 @@ void TOxSbcDevice::SetOnProgress(ProgressEvent handler) {
 bool TOxSbcDevice::Process() {
     ProcessThread_ = std::this_thread::get_id();
     const uint64_t before = Exchanges();
-    for (unsigned pending = JobStateChangesPending_.exchange(0); pending > 0; --pending) {
+    for (unsigned pending = TakePendingJobStateChanges(); pending > 0; --pending) {
         if (OnJobStateChange_) OnJobStateChange_(*this);
     }
     if (TakeExpiredJobWatchdog()) {
@@ -205,6 +217,7 @@ bool TOxSbcDevice::Process() {
 }
 
 void TOxSbcDevice::Identify() {
+    const uint64_t resets = IdentityResets_.load();
     UpdateBase();
     // Each value still missing ends the step for this cycle; the next cycle asks again.
     const TSystem& system = System();
@@ -219,6 +232,12 @@ void TOxSbcDevice::Identify() {
         OnIdentified_(*this);
     } else {
         IdentifyNeeded_ = false;
+    }
+    // A reset from another thread while this identification ran (a new address, the
+    // main thread's ResetIdentity) is not undone by it: the controller is identified again.
+    if (IdentityResets_.load() != resets) {
+        IdCode_ = 0;
+        IdentifyNeeded_ = true;
     }
 }
 

@@ -189,8 +189,10 @@ class TOxSbcDevice : public TOxDevice {
     bool RunJobStep();
     // True (and the watchdog stopped) when it has expired.
     bool TakeExpiredJobWatchdog();
-    // OnJobStateChange now on the thread that runs Process, else by its next cycle.
-    void RaiseJobStateChange();
+    // With JobMutex_ held, after the job state changed: true when the caller is the worker
+    // and reports the change at once, otherwise it is counted for the next cycle.
+    bool NoteJobStateChange();
+    unsigned TakePendingJobStateChanges();
 
     std::array<TOxSbcModule*, ModuleSlotCount> Controllers_{};
     std::atomic<uint8_t> JobState_{0};
@@ -202,6 +204,7 @@ class TOxSbcDevice : public TOxDevice {
     std::atomic<std::thread::id> ProcessThread_{};  // the thread that runs Process
     TTimeout JobWatchdog_;
     std::atomic<bool> IdentifyNeeded_{true};
+    std::atomic<uint64_t> IdentityResets_{0};  // requests for a new identification so far
     std::atomic<bool> ResetPending_{true};
     std::atomic<bool> Active_{false};
     std::atomic<uint32_t> SerialNumber_{0};

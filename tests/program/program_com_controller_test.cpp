@@ -65,8 +65,10 @@ struct ControllerFixture : ::testing::Test {
         worker.reset();
     }
     void NewController() {
+        // The product's time for the first answer: a loaded machine may keep the worker
+        // from parking and identifying for longer than a short test time, which failed a
+        // transfer that was on its way. The test of the time-out shortens it for itself.
         controller = std::make_unique<TProgramComController>(*worker, connected);
-        controller->SetNoCommunicationTime(300ms);
         controller->SetOnStateChange([this](TProgramComController& c) {
             EXPECT_TRUE(invoker.IsMainThread());
             states.push_back(c.State());
@@ -289,6 +291,7 @@ TEST_F(ControllerFixture, ARecipeWhoseFirstTaskHasNoItemsReadsBack) {
 }
 
 TEST_F(ControllerFixture, NoCommunicationThenRetry) {
+    controller->SetNoCommunicationTime(300ms);
     silent = true;
     TZimraProgram program;
     testing::FillProgram(program, {1, 1, 1, 1});
