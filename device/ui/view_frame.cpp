@@ -10,7 +10,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-
 namespace ryvorn {
 
 bool TViewPrompts::Confirm(QWidget* parent, const QString& text) {
