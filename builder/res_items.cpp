@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "builder/res_items.h"
 
+#include <span>
+
+#include "base/byte_writer.h"
 #include "builder/display_palette.h"
 #include "builder/kd_resource.h"
 #include "builder/res_sections.h"
@@ -318,13 +321,19 @@ void TKDResScreen::Append(const std::vector<uint8_t>& bytes) {
 }
 
 void TKDResScreen::Emit(uint8_t opcode, uint8_t type, int32_t operand) {
-    const auto u = static_cast<uint32_t>(operand);
+    std::vector<uint8_t> bytes;
+    TByteWriter code(bytes);
+    code.U8(opcode);
     if (type == 7 || (type == 1 && (operand < -32768 || operand > 32767))) {
-        Append({opcode, static_cast<uint8_t>(type == 7 ? 7 : 2), 0, 0, static_cast<uint8_t>(u),
-                static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)});
-        return;
+        // The long form: type 2 (7 for a float), an unused word, the whole operand.
+        code.U8(type == 7 ? 7 : 2);
+        code.U16LE(0);
+        code.S32LE(operand);
+    } else {
+        code.U8(type);
+        code.U16LE(static_cast<uint16_t>(operand));
     }
-    Append({opcode, type, static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8)});
+    Append(bytes);
 }
 
 void TKDResScreen::EmitText(uint8_t opcode, const std::string& text) {
@@ -333,14 +342,20 @@ void TKDResScreen::EmitText(uint8_t opcode, const std::string& text) {
     if (translated.size() > 254)
         throw EKDResException("The text \"" + translated.substr(0, 40) + "...\" has " +
                               SizeText(translated.size()) + " characters, a screen text holds at most 254");
-    std::vector<uint8_t> bytes = {opcode, 48, static_cast<uint8_t>(translated.size() + 1), 0};
-    bytes.insert(bytes.end(), translated.begin(), translated.end());
-    bytes.push_back(0);
+    std::vector<uint8_t> bytes;
+    TByteWriter code(bytes);
+    code.U8(opcode);
+    code.U8(48);
+    code.U8(static_cast<uint8_t>(translated.size() + 1));
+    code.U8(0);
+    code.ZString(translated);
     Append(bytes);
 }
 
 void TKDResScreen::EmitWord(uint16_t value) {
-    Append({static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+    std::vector<uint8_t> bytes;
+    TByteWriter(bytes).U16LE(value);
+    Append(bytes);
 }
 
 void TKDResScreen::EmitPosition(int32_t x, int32_t y) {
@@ -368,8 +383,7 @@ void TKDResScreen::EmitStructure(uint8_t opcode) {
     const size_t q = Structures_.back().Position;
     Structures_.pop_back();
     const auto distance = static_cast<uint16_t>(p - q);
-    Data[q] = static_cast<uint8_t>(distance);
-    Data[q + 1] = static_cast<uint8_t>(distance >> 8);
+    TByteWriter(std::span(Data).subspan(q, 2)).U16LE(distance);
     if (opcode == ElseIf) Structures_.push_back({TStructureKind::Condition, p});
 }
 

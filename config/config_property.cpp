@@ -1,11 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "config/config_property.h"
 
+#include <array>
+
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "base/number_format.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
 
 namespace ryvorn {
+
+namespace {
+
+// The value with its four bytes in the other order: an address travels to the controller
+// least significant byte first inside the big-endian value field.
+int32_t ReversedBytes(int32_t value) {
+    std::array<uint8_t, 4> bytes{};
+    TByteWriter(bytes).S32BE(value);
+    return TByteReader(bytes).S32LE();
+}
+
+}  // namespace
 
 const char* ValueTextResultText(TValueTextResult result) {
     switch (result) {
@@ -115,9 +131,7 @@ void TConfigNodePropertyValue::SetText(const std::string& text) {
 }
 
 int32_t TConfigNodePropertyValue::DeviceValue() const {
-    if (!SwapsBytes()) return Value_;
-    const auto v = static_cast<uint32_t>(Value_);
-    return static_cast<int32_t>((v >> 24) | (v >> 8 & 0xFF00) | (v << 8 & 0xFF0000) | (v << 24));
+    return SwapsBytes() ? ReversedBytes(Value_) : Value_;
 }
 
 std::string TConfigNodePropertyValue::WithoutUnit(const std::string& text) const {
@@ -217,11 +231,7 @@ void TConfigNodePropertyValue::AssignValue(const TSbcConfigPropertyGet& reply) {
             changed = true;
         }
     } else {
-        const auto raw = static_cast<uint32_t>(reply.Value);
-        const int32_t value = SwapsBytes() ? static_cast<int32_t>((raw >> 24) | (raw >> 8 & 0xFF00) |
-                                                                  (raw << 8 & 0xFF0000) | (raw << 24))
-                                           : reply.Value;
-        changed = StoreValue(value);
+        changed = StoreValue(SwapsBytes() ? ReversedBytes(reply.Value) : reply.Value);
     }
     // Only a change of what the property holds or shows is announced.
     if (changed || DisplayText() != before) {

@@ -101,20 +101,25 @@ class TOxModule {
     // the payload, execute, mark alive, status from the reply, and on status 2 parse from
     // the read position just after the request header. A parser of a reply whose length
     // depends on its content returns bool: false (the reply does not hold what it
-    // announces) is a data error. True when a reply came.
+    // announces) is a data error. A parser that read past the end of the reply is the
+    // same data error, whatever it returns: the zeros it read there never came. So a
+    // parser that may read beyond what its reply rule vouches for leaves its values to
+    // the operation, which keeps them only on status 2. True when a reply came.
     template <class Build, class Parse>
     bool Transfer(const TOxExchange& exchange, Build&& build, Parse&& parse) {
         Status_ = TOxModuleStatus::Pending;
         build(Request_);
         const bool answered = Exchange(exchange);
         if (Status_ != TOxModuleStatus::Ok) return answered;
+        bool holds = true;
         if constexpr (std::is_same_v<decltype(parse(Request_)), bool>) {
-            if (!parse(Request_)) {
-                Status_ = TOxModuleStatus::DataError;
-                SetFailureReason("the reply does not hold what it announces");
-            }
+            holds = parse(Request_);
         } else {
             parse(Request_);
+        }
+        if (!holds || !Request_.Ok()) {
+            Status_ = TOxModuleStatus::DataError;
+            SetFailureReason("the reply does not hold what it announces");
         }
         return answered;
     }

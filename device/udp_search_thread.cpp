@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "device/udp_search_thread.h"
 
+#include "base/byte_reader.h"
 #include "device/basic_commands.h"
 #include "link/com_udp.h"
 #include "link/ip_address.h"
@@ -34,7 +35,9 @@ void TUdpSearchThread::SetCycles(int cycles) {
 
 void TUdpSearchThread::ReceiveDatagram(std::span<const uint8_t> datagram, const std::string& sender) {
     if (datagram.size() != IdReplyLength) return;
-    const auto idCode = static_cast<uint16_t>(datagram[5] << 8 | datagram[6]);
+    TByteReader reply(datagram);
+    reply.Skip(5);  // the 4-byte header and the "]"
+    const uint16_t idCode = reply.U16BE();
     {
         std::lock_guard lock(Mutex_);
         Replies_.emplace_back(sender, idCode);

@@ -1,21 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "firmware/flash_image.h"
 
+#include <span>
+
+#include "base/byte_reader.h"
+#include "base/byte_writer.h"
 #include "link/bcd.h"
 
 namespace ryvorn {
 
 namespace {
 
-std::uint32_t WordLE(std::string_view bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-    return v;
+// The bytes of an image as the byte reader and writer take them.
+std::span<const std::uint8_t> ImageBytes(std::string_view image) {
+    return {reinterpret_cast<const std::uint8_t*>(image.data()), image.size()};
 }
 
-void PutWordLE(std::string& bytes, std::size_t at, std::uint32_t v) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
+std::span<std::uint8_t> ImageBytes(std::string& image) {
+    return {reinterpret_cast<std::uint8_t*>(image.data()), image.size()};
 }
 
 }  // namespace
@@ -33,9 +35,10 @@ std::uint32_t FlashTimeStamp(const TFlashDateTime& when) {
 std::uint32_t ArmImageChecksum(std::string_view image, std::size_t headerAt, std::uint32_t date,
                                std::uint32_t time) {
     std::uint32_t sum = 0xAA551234;
-    const std::size_t words = image.size() / 4;
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::size_t at = w * 4;
+    TByteReader words(ImageBytes(image));
+    for (std::size_t w = 0; w < image.size() / 4; ++w) {
+        const std::size_t at = words.Position();
+        const std::uint32_t word = words.U32LE();
         // The checksum word itself counts as zero: it is overwritten, and a boot loader
         // checking the image cannot know what the file held there.
         if (at == headerAt + HeaderChecksum)
@@ -47,7 +50,7 @@ std::uint32_t ArmImageChecksum(std::string_view image, std::size_t headerAt, std
         else if (at == headerAt + HeaderTime)
             sum += time;
         else
-            sum += WordLE(image, at);
+            sum += word;
     }
     return sum ^ 0xF0F0F0F0u;
 }
@@ -58,7 +61,8 @@ void PatchArmHeader(std::string& block, std::size_t blockAt, std::size_t headerA
         {HeaderChecksum, checksum}, {HeaderSize, size}, {HeaderDate, date}, {HeaderTime, time}};
     for (const auto& [offset, value] : fields) {
         const std::size_t at = headerAt + offset;
-        if (at >= blockAt && at + 4 <= blockAt + block.size()) PutWordLE(block, at - blockAt, value);
+        if (at >= blockAt && at + 4 <= blockAt + block.size())
+            TByteWriter(ImageBytes(block).subspan(at - blockAt, 4)).U32LE(value);
     }
 }
 

@@ -23,18 +23,17 @@ void Append(std::array<uint8_t, MaxPayload>& payload, uint16_t& length, bool& ov
     overflow = writer.Overflowed();
 }
 
-// The next width (1..4) bytes of the reply from the read position, bytes beyond the reply
-// reading 0, so a field cut off by the reply's end keeps the bytes that did arrive. The
-// read position moves on by width whether they arrived or not, up to the payload's end.
-std::array<uint8_t, 4> NextField(std::span<const uint8_t> reply, uint16_t& position, size_t width) {
-    std::array<uint8_t, 4> field{};
-    if (position < reply.size()) {
-        TByteReader arrived(reply.subspan(position));
-        const auto bytes = arrived.Bytes(std::min(width, arrived.Remaining()));
-        std::copy(bytes.begin(), bytes.end(), field.begin());
-    }
-    if (position < MaxPayload) position = static_cast<uint16_t>(std::min(position + width, MaxPayload));
-    return field;
+// One read of the reply from the read position, by the byte reader's rules. A read that
+// fits moves the position past it; one that does not reads 0 and marks the reply short.
+// A reply already short is read as if nothing had arrived, so it stays short and reads 0.
+template <class Read>
+auto ReadNext(std::span<const uint8_t> reply, uint16_t& position, bool& isShort, Read read) {
+    TByteReader reader(isShort ? std::span<const uint8_t>() : reply);
+    reader.Seek(position);
+    auto value = read(reader);
+    isShort = !reader.Ok();
+    if (!isShort) position = static_cast<uint16_t>(reader.Position());
+    return value;
 }
 
 }  // namespace
@@ -56,6 +55,7 @@ void TOXcFunc::SetCommand(uint8_t interfaceNumber, uint8_t function) {
     Payload_[1] = function;
     Length_ = ReadPosition_ = 2;
     ReplyLength_ = 0;
+    ReadShort_ = false;
     Overflow_ = false;
     Result_ = oxNotCompleted;
 }
@@ -64,6 +64,7 @@ void TOXcFunc::SetCommand1(uint8_t command) {
     Payload_[0] = command;
     Length_ = ReadPosition_ = 1;
     ReplyLength_ = 0;
+    ReadShort_ = false;
     Overflow_ = false;
     Result_ = oxNotCompleted;
 }
@@ -110,6 +111,7 @@ bool TOXcFunc::WaitQueued(TOXProt& protocol, AutoResetEvent& event, std::chrono:
 
 TOxExecResult TOXcFunc::Execute(TOXProt* protocol, uint16_t timeout) {
     ReplyLength_ = 0;
+    ReadShort_ = false;
     Fault_ = {};
     if (!protocol) return Result_ = oxNoProtocol;
     if (!protocol->LinkOpen()) {
@@ -158,27 +160,40 @@ uint8_t TOXcFunc::ByteAt(size_t position) const {
     return reply.U8();
 }
 
-uint8_t TOXcFunc::GetByte() { return TByteReader(NextField(Reply(), ReadPosition_, 1)).U8(); }
+void TOXcFunc::SetReadPosition(uint16_t position) {
+    TByteReader reply(Reply());
+    reply.Seek(position);
+    if (reply.Ok()) {
+        ReadPosition_ = position;
+    } else {
+        ReadShort_ = true;
+    }
+}
+
+uint8_t TOXcFunc::GetByte() {
+    return ReadNext(Reply(), ReadPosition_, ReadShort_, [](TByteReader& r) { return r.U8(); });
+}
 
 int8_t TOXcFunc::GetSignedByte() { return static_cast<int8_t>(GetByte()); }
 
-uint16_t TOXcFunc::GetWord() { return TByteReader(NextField(Reply(), ReadPosition_, 2)).U16BE(); }
+uint16_t TOXcFunc::GetWord() {
+    return ReadNext(Reply(), ReadPosition_, ReadShort_, [](TByteReader& r) { return r.U16BE(); });
+}
 
 int16_t TOXcFunc::GetSignedWord() { return static_cast<int16_t>(GetWord()); }
 
-int32_t TOXcFunc::GetSigned24() { return TByteReader(NextField(Reply(), ReadPosition_, 3)).S24BE(); }
+int32_t TOXcFunc::GetSigned24() {
+    return ReadNext(Reply(), ReadPosition_, ReadShort_, [](TByteReader& r) { return r.S24BE(); });
+}
 
-uint32_t TOXcFunc::GetLong() { return TByteReader(NextField(Reply(), ReadPosition_, 4)).U32BE(); }
+uint32_t TOXcFunc::GetLong() {
+    return ReadNext(Reply(), ReadPosition_, ReadShort_, [](TByteReader& r) { return r.U32BE(); });
+}
 
 int32_t TOXcFunc::GetSignedLong() { return static_cast<int32_t>(GetLong()); }
 
 std::string TOXcFunc::GetString() {
-    if (ReadPosition_ >= ReplyLength_) return {};
-    TByteReader reply(Reply());
-    reply.Seek(ReadPosition_);
-    std::string text = reply.ZString();
-    ReadPosition_ = static_cast<uint16_t>(reply.Position());
-    return text;
+    return ReadNext(Reply(), ReadPosition_, ReadShort_, [](TByteReader& r) { return r.ZString(); });
 }
 
 bool TOXcFunc::ReplyIs(char verdict) const {

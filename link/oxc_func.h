@@ -29,8 +29,12 @@ enum TOxExecResult : uint8_t {
 const char* ExecResultText(int result);
 
 // The request and reply buffer of one module: build a payload, execute it through the
-// protocol thread, parse the reply. Reads never go past the reply that arrived: a
-// position beyond it reads 0.
+// protocol thread, parse the reply.
+//
+// Replies are read by the byte reader's rules: nothing is read past the reply that
+// arrived. A read that does not fit gives 0, leaves the read position and marks the reply
+// short; the mark stays until the next request, every later read giving 0 as well, so a
+// parser reads its whole record and the operation checks Ok() once.
 class TOXcFunc {
   public:
     explicit TOXcFunc(int32_t address = 0, uint8_t headerByte = 0)
@@ -54,6 +58,9 @@ class TOXcFunc {
     // own wire time and the thread switch.
     static std::chrono::milliseconds WaitBound(uint16_t timeout, uint8_t retries);
 
+    // False once a read ran past the end of the reply (or a read position was set
+    // beyond it) since the request was built.
+    bool Ok() const { return !ReadShort_; }
     uint8_t GetByte();
     int8_t GetSignedByte();
     uint16_t GetWord();
@@ -61,8 +68,10 @@ class TOXcFunc {
     int32_t GetSigned24();  // 24 bits, sign-extended from bit 23
     uint32_t GetLong();
     int32_t GetSignedLong();
+    // A text up to its zero, or to the end of the reply; with nothing left to read it
+    // is short.
     std::string GetString();
-    // The byte at a position of the reply, 0 beyond it.
+    // The byte at a position of the reply, 0 beyond it; the read position and Ok() stay.
     uint8_t ByteAt(size_t position) const;
     // The reply that arrived (empty before Execute and after a failed one).
     std::span<const uint8_t> Reply() const;
@@ -70,7 +79,8 @@ class TOXcFunc {
     uint16_t ReplyLength() const { return ReplyLength_; }
     bool ReplyIs(char verdict) const;
     uint16_t ReadPosition() const { return ReadPosition_; }
-    void SetReadPosition(uint16_t position) { ReadPosition_ = position; }
+    // Moves the read position; a position beyond the reply marks it short.
+    void SetReadPosition(uint16_t position);
 
     void EncryptRequest(TEncrypt* scrambler);
     void EncryptReply(TEncrypt* scrambler);
@@ -101,6 +111,7 @@ class TOXcFunc {
     uint16_t Length_ = 0;
     uint16_t ReplyLength_ = 0;
     uint16_t ReadPosition_ = 0;
+    bool ReadShort_ = false;
     bool Overflow_ = false;
     TOxExecResult Result_ = oxNotCompleted;
     TLinkFaultInfo Fault_;

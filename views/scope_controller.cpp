@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/byte_reader.h"
 #include "device/modules/scope_module.h"
 
 namespace ryvorn {
@@ -252,11 +253,13 @@ void TScopeController::SamplesReceived() {
         // Sample times are 32-bit: a run that reaches their end keeps what it has rather
         // than wrapping to negative times out of order.
         if (TimeCounter_ > std::numeric_limits<int32_t>::max()) break;
+        // A record holds a big-endian word for each channel, in order; the channels the
+        // data ends before have no sample.
+        TByteReader record(buffer.Data);
+        record.Seek(size * r);
         for (size_t i = 0; i < channels; ++i) {
-            const size_t at = size * r + 4 * i;
-            if (at + 4 > buffer.Data.size()) break;
-            const uint32_t raw = uint32_t{buffer.Data[at]} << 24 | uint32_t{buffer.Data[at + 1]} << 16 |
-                                 uint32_t{buffer.Data[at + 2]} << 8 | buffer.Data[at + 3];
+            const uint32_t raw = record.U32BE();
+            if (!record.Ok()) break;
             const int32_t value = ConvertSample(RunSlots_[ChannelSlots_[i]].Kind, raw);
             Channels.Items[i].Append(static_cast<int32_t>(TimeCounter_), value);
         }

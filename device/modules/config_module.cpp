@@ -40,19 +40,10 @@ bool EchoesPath(TOXcFunc& r, const TConfigPath& path) {
 
 // A zero-terminated text that must end inside the reply.
 bool ReadText(TOXcFunc& r, std::string& text) {
-    if (r.ReadPosition() >= r.ReplyLength()) return false;
     const uint16_t start = r.ReadPosition();
     text = r.GetString();
     // GetString stops at the reply's end too: only a zero inside it ends a text.
     return r.ReadPosition() > start + text.size();
-}
-
-// A read value's text is the rest of the reply: a zero ends it early, the reply's end
-// ends it too.
-bool ReadTextToEnd(TOXcFunc& r, std::string& text) {
-    if (r.ReadPosition() >= r.ReplyLength()) return false;
-    text = r.GetString();
-    return true;
 }
 
 }  // namespace
@@ -202,8 +193,12 @@ TConfigOutcome TOxSbcConfigModule::ReadValue(TSbcConfigPropertyGet& record) {
         [&](TOXcFunc& r) {
             if (!EchoesPath(r, record.Path)) return false;
             status = r.GetByte();
-            if (record.IsText) return ReadTextToEnd(r, text);
-            value = r.GetSignedLong();
+            // A text is the rest of the reply: a zero ends it early, the reply's end too.
+            if (record.IsText) {
+                text = r.GetString();
+            } else {
+                value = r.GetSignedLong();
+            }
             return true;
         });
     const TConfigOutcome outcome = Outcome(answered);
@@ -238,11 +233,9 @@ TConfigOutcome TOxSbcConfigModule::WriteValue(TSbcConfigPropertySet& record, boo
             if (record.IsText) {
                 std::string echoed;
                 if (!ReadText(r, echoed) || echoed != record.Text) return false;
-            } else {
-                if (r.ReplyLength() < r.ReadPosition() + 4u) return false;
-                if (r.GetSignedLong() != record.Value) return false;
+            } else if (r.GetSignedLong() != record.Value) {
+                return false;
             }
-            if (r.ReadPosition() >= r.ReplyLength()) return false;  // no accepted byte
             verdict = r.GetByte();
             // The plain form never says 0: such a reply is not one of its answers.
             if (verdict == 0 && !acknowledged) return false;

@@ -9,6 +9,9 @@ namespace ryvorn {
 namespace {
 enum : uint8_t { fnInfo = fn::ExtendedRegisters, fnQuery, fnSet };
 constexpr size_t ValueBytes = 4;
+// The count alone, or the count and the first and last float register.
+constexpr uint16_t ShortInfoLength = 4;
+constexpr uint16_t LongInfoLength = 8;
 
 int32_t DecodeValue(TOXcFunc& reply) { return reply.GetSignedLong(); }
 }  // namespace
@@ -36,12 +39,17 @@ void TOxSbcExtRegisterModule::CancelRequests() {
 
 bool TOxSbcExtRegisterModule::Info() {
     return Perform(
-        {ofInfo, ReplyExactly(4, 8)}, [](TOXcFunc& r) { r.SetCommand(ifc::Functions, fnInfo); },
+        {ofInfo, ReplyExactly(ShortInfoLength, LongInfoLength)},
+        [](TOXcFunc& r) { r.SetCommand(ifc::Functions, fnInfo); },
         [this](TOXcFunc& r) {
             const uint16_t count = r.GetWord();
-            // The short form has no float range: the reads past it give 0, as the form means.
-            const uint16_t first = r.GetWord();
-            const uint16_t last = r.GetWord();
+            // The short form has no float range: none, from 0 to 0.
+            uint16_t first = 0;
+            uint16_t last = 0;
+            if (r.ReplyLength() > ShortInfoLength) {
+                first = r.GetWord();
+                last = r.GetWord();
+            }
             Area_.Write([&](TExtRegisterData& d) {
                 d.Count = count;
                 d.FirstFloat = first;

@@ -48,10 +48,9 @@ bool DecodeProgramLine(TOXcFunc& reply, bool withOptionMask, uint16_t& total, TP
     line.RecipeMask = reply.GetLong();
     line.OptionMask = withOptionMask ? reply.GetLong() : 0;
     // The parameters a line carries follow from its instruction, which must be one the
-    // catalogue knows.
+    // catalogue knows; a reply that ends before them is short, and its line is not kept.
     if (line.ModuleId >= kModuleParamCounts.size()) return false;
     const size_t count = kModuleParamCounts[line.ModuleId];
-    if (reply.ReplyLength() < reply.ReadPosition() + 4 * count) return false;
     line.Params = {};
     for (size_t i = 0; i < count; ++i) line.Params[i] = reply.GetSignedLong();
     return true;

@@ -20,14 +20,19 @@ void RunModuleCases(ScriptedLink& link, ReplyQueue& queue, const std::vector<Mod
         SCOPED_TRACE(c.name);
         TOxSbcDevice device(0, link.Prot.get());
         if (c.prepare) c.prepare(device);
-        TOxSbcModule& module = c.module(device);
+        TOxModule& module = c.module(device);
         std::vector<uint8_t> updates;
         std::vector<int> progress;
         module.OnUpdate = [&](TOxModule& m, uint8_t function) {
-            EXPECT_EQ(&m, static_cast<TOxModule*>(&module));
+            EXPECT_EQ(&m, &module);
             updates.push_back(function);
         };
-        module.OnProgress = [&](TOxModule&, int percent, const std::string&) { progress.push_back(percent); };
+        // Only the function modules report progress; the system module has none to give.
+        if (auto* function = dynamic_cast<TOxSbcModule*>(&module)) {
+            function->OnProgress = [&](TOxModule&, int percent, const std::string&) {
+                progress.push_back(percent);
+            };
+        }
         queue.Replies.assign(c.replies.begin(), c.replies.end());
         EXPECT_EQ(c.operation(device), c.answered.value_or(AnsweredByDefault(c)));
         EXPECT_EQ(link.Protocol->TakeRequests(), c.requests);
@@ -37,6 +42,9 @@ void RunModuleCases(ScriptedLink& link, ReplyQueue& queue, const std::vector<Mod
         EXPECT_EQ(updates, c.functions);
         if (!c.progress.empty()) {
             EXPECT_EQ(progress, c.progress);
+        }
+        if (c.reason) {
+            EXPECT_EQ(module.LastFailureReason(), *c.reason);
         }
         if (c.repliesUsedUp) {
             EXPECT_TRUE(queue.Replies.empty()) << "replies left over";

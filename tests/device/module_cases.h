@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "device/sbc_device.h"
@@ -13,11 +14,12 @@ namespace ryvorn::testing {
 
 // One operation of one module, run on a fresh device over the scripted link: the requests
 // it sends and their time-outs, what it returns, the status and OnUpdate codes it reports,
-// its progress, and what the data area holds afterwards. The fields after `functions` have
-// defaults so that a table names only what its case needs, in this order.
+// its progress, what the data area holds afterwards and the failure reason it leaves. The
+// fields after `functions` have defaults so that a table names only what its case needs,
+// in this order.
 struct ModuleCase {
     const char* name;
-    std::function<TOxSbcModule&(TOxSbcDevice&)> module;
+    std::function<TOxModule&(TOxSbcDevice&)> module;
     std::function<bool(TOxSbcDevice&)> operation;
     std::vector<Bytes> requests;
     std::vector<std::optional<Bytes>> replies;  // handed out in order; none left: no reply
@@ -31,6 +33,7 @@ struct ModuleCase {
     std::optional<bool> answered = std::nullopt;
     std::vector<int> progress = {};  // OnProgress percentages; checked when the case names any
     bool repliesUsedUp = false;      // every queued reply must have been asked for
+    std::optional<std::string> reason = std::nullopt;  // LastFailureReason; checked when given
 };
 
 // The operation of a module as a case runs it: true when the last exchange was answered.

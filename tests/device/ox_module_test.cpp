@@ -24,6 +24,11 @@ class Probe : public TOxSbcModule {
     void CancelRequests() override {}
 
     bool Run(const TOxExchange& exchange) {
+        // An acknowledgement holds nothing to read: like the writes of the modules, the
+        // probe parses none.
+        if (exchange.Reply.Kind == TReplyRule::Form::Acknowledge) {
+            return Perform(exchange, [](TOXcFunc& r) { r.SetCommand(250, 7); });
+        }
         return Perform(
             exchange, [](TOXcFunc& r) { r.SetCommand(250, 7); },
             [this](TOXcFunc& r) {
@@ -48,6 +53,7 @@ TEST_F(Pattern, StatusFromTheReplyAndParseOnlyOnOk) {
     const auto exactly4 = TOxExchange{ofRead, ReplyExactly(4)};
     const auto fourOrSix = TOxExchange{ofRead, ReplyExactly(4, 6)};
     const auto atLeast4 = TOxExchange{ofRead, ReplyAtLeast(4)};
+    const auto atLeast2 = TOxExchange{ofRead, ReplyAtLeast(2)};
     const auto ack = TOxExchange{ofWrite, ReplyAcknowledge()};
     const struct {
         const char* name;
@@ -63,10 +69,12 @@ TEST_F(Pattern, StatusFromTheReplyAndParseOnlyOnOk) {
         {"neither length", fourOrSix, Bytes{250, 7, 0, 0, 0}, S::DataError, 0xEEEE},
         {"at least", atLeast4, Bytes{250, 7, 0, 1, 9}, S::Ok, 1},
         {"announces more than came", atLeast4, Bytes{250, 7, 0, 2, 9}, S::DataError, 2},
+        // The parser trusts the rule and reads its word: the byte that never came is no 0.
+        {"a word cut by the reply's end", atLeast2, Bytes{250, 7, 0}, S::DataError, 0},
         {"no reply", exactly4, std::nullopt, S::CommunicationError, 0xEEEE},
         {"busy where busy is accepted", ack, Bytes{'S'}, S::Busy, 0xEEEE},
         {"busy where it is not", exactly4, Bytes{'S'}, S::DataError, 0xEEEE},
-        {"acknowledged", ack, Bytes{'U'}, S::Ok, 0},
+        {"acknowledged", ack, Bytes{'U'}, S::Ok, 0xEEEE},
         {"not acknowledged", ack, Bytes{'X'}, S::DataError, 0xEEEE},
         {"U of two bytes", ack, Bytes{'U', 'U'}, S::DataError, 0xEEEE},
     };

@@ -67,10 +67,43 @@ TEST_F(EchoFixture, ParsesTheReplyFromAfterTheHeader) {
     EXPECT_EQ(f.GetLong(), 0x80000001u);
     EXPECT_EQ(f.GetString(), "Hello");
     EXPECT_EQ(f.GetByte(), 'Z');
+    EXPECT_TRUE(f.Ok());
     // Beyond the reply everything reads 0, and a string stops there.
     EXPECT_EQ(f.GetByte(), 0);
+    EXPECT_FALSE(f.Ok());
     EXPECT_EQ(f.GetLong(), 0u);
     EXPECT_EQ(f.GetString(), "");
+}
+
+TEST_F(EchoFixture, AReadPastTheReplyMarksItShortUntilTheNextRequest) {
+    TOXcFunc f;
+    const auto echo = [&](std::initializer_list<uint8_t> bytes) {
+        f.SetCommand1(sim::SimEcho::Interface);
+        for (uint8_t b : bytes) f.AddByte(b);
+        ASSERT_EQ(f.Execute(prot.get()), oxOk);
+    };
+    echo({0x12, 0x34, 0x56});
+    EXPECT_EQ(f.GetWord(), 0x1234);
+    EXPECT_TRUE(f.Ok());
+    // The one byte of the next word that came is not read as half a value.
+    EXPECT_EQ(f.GetWord(), 0);
+    EXPECT_FALSE(f.Ok());
+    EXPECT_EQ(f.ReadPosition(), 3);
+    // Short stays short: the byte that is there reads 0, from any position.
+    EXPECT_EQ(f.GetByte(), 0);
+    f.SetReadPosition(1);
+    EXPECT_EQ(f.GetWord(), 0);
+    EXPECT_FALSE(f.Ok());
+
+    echo({0x12});
+    EXPECT_TRUE(f.Ok()) << "a new reply is read afresh";
+    f.SetReadPosition(3);
+    EXPECT_FALSE(f.Ok()) << "a position beyond the reply";
+    echo({0x12});
+    EXPECT_EQ(f.GetString(), "\x12");
+    EXPECT_TRUE(f.Ok());
+    EXPECT_EQ(f.GetString(), "");
+    EXPECT_FALSE(f.Ok()) << "a text with nothing left to read";
 }
 
 TEST_F(EchoFixture, BytesBeyond255ReadTheirRealValue) {
