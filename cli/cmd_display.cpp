@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "base/byte_reader.h"
+#include "base/hex_text.h"
 #include "builder/command_tables.h"
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
@@ -360,7 +361,7 @@ void AddDisplayOperations(CLI::App& display, CliContext& ctx) {
         const TKestDisplayData data = display.Snapshot();
         std::vector<std::string> lines;
         for (size_t i = 0; i < data.RecordCount; ++i)
-            lines.push_back(FormatHexBytes(data.Records.data() + 16 * i, 16));
+            lines.push_back(HexBytes(std::span<const uint8_t>(data.Records.data() + 16 * i, 16)));
         if (*recordsJson) {
             std::vector<std::string> quoted;
             for (const auto& l : lines) quoted.push_back("\"" + l + "\"");

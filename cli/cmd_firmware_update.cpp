@@ -12,6 +12,7 @@
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "base/hex_text.h"
 #include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
@@ -55,10 +56,10 @@ bool WindowDefaults(CliContext& ctx, std::uint32_t& offset, bool& checksum) {
 }
 
 std::string ImageLine(std::size_t index, const TFlashImage& image) {
-    return "Image " + std::to_string(index + 1) + ": " + image.File + " at $" + HexText(image.Offset, 8) +
+    return "Image " + std::to_string(index + 1) + ": " + image.File + " at $" + HexDigits(image.Offset, 8) +
            ", " + ProcessorName(image.Processor) + ", checksum " + (image.Checksum ? "on" : "off") +
            (image.GatewayPort ? ", gateway port " + std::to_string(image.GatewayPort) : std::string()) +
-           (image.HardwareId ? ", for id code " + HexText(image.HardwareId, 4) : std::string()) +
+           (image.HardwareId ? ", for id code " + HexDigits(image.HardwareId, 4) : std::string()) +
            (image.StartTarget ? ", then the application started" : std::string());
 }
 
@@ -66,7 +67,7 @@ std::string ImagesJson(const std::vector<TFlashImage>& images, const TFlashDevic
     std::vector<std::string> list;
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::vector<OutputField> fields{{"", "file", images[i].File},
-                                        {"", "offset", "$" + HexText(images[i].Offset, 8)}};
+                                        {"", "offset", "$" + HexDigits(images[i].Offset, 8)}};
         if (device) {
             const TFlashImageResult r = i < device->Images.size() ? device->Images[i] : TFlashImageResult{};
             fields.emplace_back("", "written", "", r.Written ? "true" : "false");
@@ -96,15 +97,16 @@ void PrintOutcome(const FlashRunOutcome& o, const std::vector<TFlashImage>& imag
 
 std::string OutcomeJson(const FlashRunOutcome& o, const std::vector<TFlashImage>& images) {
     const TFlashDeviceResult& d = o.Device;
-    return JsonObject({{"", "address", FlashAddressText(o.Address)},
-                       {"", "id", d.IdKnown ? HexText(d.IdCode, 4) : std::string(), d.IdKnown ? "" : "null"},
-                       {"", "boot_loader_found", "", d.FoundInBootLoader ? "true" : "false"},
-                       {"", "updated", "", o.Failure.empty() ? "true" : "false"},
-                       {"", "reason", o.Failure},
-                       {"", "images", "", ImagesJson(images, &d)},
-                       {"", "verified", "", "false"},
-                       {"", "verification", d.ImagesWritten > 0 ? NotReadBack : "nothing written"},
-                       {"", "application_answers", "", o.Checked ? "true" : "false"}});
+    return JsonObject(
+        {{"", "address", FlashAddressText(o.Address)},
+         {"", "id", d.IdKnown ? HexDigits(d.IdCode, 4) : std::string(), d.IdKnown ? "" : "null"},
+         {"", "boot_loader_found", "", d.FoundInBootLoader ? "true" : "false"},
+         {"", "updated", "", o.Failure.empty() ? "true" : "false"},
+         {"", "reason", o.Failure},
+         {"", "images", "", ImagesJson(images, &d)},
+         {"", "verified", "", "false"},
+         {"", "verification", d.ImagesWritten > 0 ? NotReadBack : "nothing written"},
+         {"", "application_answers", "", o.Checked ? "true" : "false"}});
 }
 
 // The controllers of --devices: station numbers on serial links, IPv4 addresses on UDP;

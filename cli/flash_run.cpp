@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "device/basic_commands.h"
 #include "device/main_thread_invoker.h"
-#include "firmware/file_names.h"
 #include "link/base_protocol.h"
 
 namespace ryvorn::cli {
@@ -35,7 +35,7 @@ std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device, co
     uint16_t id = 0;
     if (!OxId(protocol, id)) return "does not answer its id code after the update";
     if (device.IdKnown && id != device.IdCode)
-        return "answers id code " + HexText(id, 4) + " instead of " + HexText(device.IdCode, 4);
+        return "answers id code " + HexDigits(id, 4) + " instead of " + HexDigits(device.IdCode, 4);
     return {};
 }
 

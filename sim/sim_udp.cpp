@@ -10,6 +10,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/hex_text.h"
 #include "link/ip_address.h"
 #include "sim/sim_serial_line.h"
 
@@ -102,13 +103,7 @@ void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPt
     const auto* sender = static_cast<const sockaddr*>(senderPtr);
     const std::span<const uint8_t> request(datagram + 4, length - 4);
     if (Log) {
-        std::string hex;
-        for (uint8_t b : request) {
-            char t[4];
-            std::snprintf(t, sizeof t, hex.empty() ? "%02X" : " %02X", b);
-            hex += t;
-        }
-        Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + hex);
+        Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + HexBytes(request));
     }
     const ReplyFaults f = Faults_.TakeForReply();
     const auto payload = Controller_.Reply(request, f, Unit_);
