@@ -13,6 +13,7 @@
 #include "app/directories.h"
 #include "app/main_config.h"
 #include "base/hex_text.h"
+#include "base/ipv4_text.h"
 #include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
@@ -22,7 +23,6 @@
 #include "cli/input_file.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
-#include "link/ip_address.h"
 
 namespace ryvorn::cli {
 
@@ -120,12 +120,12 @@ bool ParseDevices(const CliContext& ctx, const TLink& link, const std::string& l
     std::stringstream in(list);
     for (std::string item; std::getline(in, item, ',');) {
         if (ctx.Settings.Type == LinkSettings::Layer::Udp) {
-            const uint32_t address = StringToAddress(item);
-            if (address == 0 || AddressToString(address) != item) {
+            const std::optional<uint32_t> address = ParseIpv4(item);
+            if (!address || *address == 0) {
                 error = "'" + item + "' is not an IPv4 address";
                 return false;
             }
-            out.push_back(static_cast<int32_t>(address));
+            out.push_back(static_cast<int32_t>(*address));
         } else {
             char* end = nullptr;
             const long station = std::strtol(item.c_str(), &end, 10);

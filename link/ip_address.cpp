@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "link/ip_address.h"
 
+#include "base/ipv4_text.h"
 #include "link/socket_inf.h"
 
 namespace ryvorn {
 
-std::string AddressToString(uint32_t a) {
-    return std::to_string((a >> 24) & 0xFF) + "." + std::to_string((a >> 16) & 0xFF) + "." +
-           std::to_string((a >> 8) & 0xFF) + "." + std::to_string(a & 0xFF);
-}
+std::string AddressToString(uint32_t a) { return FormatIpv4(a); }
 
 namespace {
 

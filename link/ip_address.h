@@ -8,7 +8,8 @@ namespace ryvorn {
 
 class TSocketInf;
 
-// IPv4 addresses are 32-bit numbers with the first octet most significant.
+// IPv4 addresses are 32-bit numbers with the first octet most significant; their text is
+// written by base/ipv4_text.h.
 std::string AddressToString(uint32_t address);
 // Splits at the first three dots; a part that is not a number counts 0. "10.1" is
 // 10.1.0.0 here, unlike inet_aton.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/hex_text.h"
+#include "base/ipv4_text.h"
 #include "link/ip_address.h"
 #include "sim/sim_serial_line.h"
 
@@ -59,7 +60,8 @@ bool SimUdp::Open(const std::string& host, uint16_t port, std::string& error) {
 }
 
 void SimUdp::OpenBroadcast() {
-    const uint32_t broadcast = BroadCastAddress(StringToAddress(Host_));
+    const std::optional<uint32_t> host = ParseIpv4(Host_);
+    const uint32_t broadcast = host ? BroadCastAddress(*host) : 0;
     if (broadcast == 0 || broadcast == 0xFFFF) return;
     BroadcastFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (BroadcastFd_ < 0) return;
