@@ -23,11 +23,10 @@ TLink* CliContext::Link() {
         return nullptr;
     }
     Settings.Type = UdpGiven ? LinkSettings::Layer::Udp : LinkSettings::Layer::Serial;
-    Settings.OnPortInUse = [](const std::string& message) {
-        std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str());
-    };
     std::string error;
-    Link_ = OpenLink(Settings, error);
+    Link_ = OpenLink(Settings, error, [](const std::string& message) {
+        std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str());
+    });
     if (!Link_) {
         Fail(error);
         return nullptr;

@@ -35,6 +35,7 @@
 #include "firmware/update_manager.h"
 #include "link/base_protocol.h"
 #include "link/link_factory.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -170,7 +171,7 @@ std::string CheckTarget(TBaseProtocol& protocol, int32_t address, size_t compile
     protocol.SetAddress(address);
     uint16_t id = 0;
     if (!OxId(protocol, id))
-        return "Unknown device on address " + FlashAddressText(address) + ", please re-connect";
+        return "Unknown device on address " + LinkAddressText(address) + ", please re-connect";
     const std::string refusal = KDResourceWriteRefusal(id);
     if (!refusal.empty()) return refusal;
     row = KDHardwareByIdentity(id);

@@ -23,6 +23,7 @@
 #include "cli/input_file.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -83,7 +84,7 @@ std::string ImagesJson(const std::vector<TFlashImage>& images, const TFlashDevic
 
 void PrintOutcome(const FlashRunOutcome& o, const std::vector<TFlashImage>& images) {
     const TFlashDeviceResult& d = o.Device;
-    const std::string who = "Device " + FlashAddressText(o.Address);
+    const std::string who = "Device " + LinkAddressText(o.Address);
     if (!o.Failure.empty())
         std::printf("%s: not updated: %s\n", who.c_str(), o.Failure.c_str());
     else
@@ -98,7 +99,7 @@ void PrintOutcome(const FlashRunOutcome& o, const std::vector<TFlashImage>& imag
 std::string OutcomeJson(const FlashRunOutcome& o, const std::vector<TFlashImage>& images) {
     const TFlashDeviceResult& d = o.Device;
     return JsonObject(
-        {{"", "address", FlashAddressText(o.Address)},
+        {{"", "address", LinkAddressText(o.Address)},
          {"", "id", d.IdKnown ? HexDigits(d.IdCode, 4) : std::string(), d.IdKnown ? "" : "null"},
          {"", "boot_loader_found", "", d.FoundInBootLoader ? "true" : "false"},
          {"", "updated", "", o.Failure.empty() ? "true" : "false"},
@@ -215,7 +216,7 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
             PrintOutcome(outcome, images);
         if (!outcome.Failure.empty())
             failed +=
-                (failed.empty() ? "" : "; ") + FlashAddressText(outcome.Address) + ": " + outcome.Failure;
+                (failed.empty() ? "" : "; ") + LinkAddressText(outcome.Address) + ": " + outcome.Failure;
     }
     if (o.Json)
         PrintFields({{"", "file", o.File},

@@ -13,6 +13,7 @@
 #include "device/basic_commands.h"
 #include "device/main_thread_invoker.h"
 #include "link/base_protocol.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -66,7 +67,7 @@ bool RunFlashProgrammer(CliContext& ctx, const std::string& command, TLink& link
     prog.OnStatus = [&](int32_t address, uint8_t code) {
         const std::string text = FlashStatusText(code);
         if (text.empty()) return;
-        const std::string line = "Device " + FlashAddressText(address) + ", status: " + text;
+        const std::string line = "Device " + LinkAddressText(address) + ", status: " + text;
         if (line == lastLine) return;
         lastLine = line;
         std::fprintf(stderr, "%s%s\n", terminal ? "\r\033[K" : "", line.c_str());

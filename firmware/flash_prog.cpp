@@ -54,13 +54,6 @@ class LinkSettingsGuard {
 
 }  // namespace
 
-std::string FlashAddressText(std::int32_t address) {
-    const auto a = static_cast<std::uint32_t>(address);
-    if (a < 256) return std::to_string(a);
-    return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 0xFF) + "." +
-           std::to_string(a >> 8 & 0xFF) + "." + std::to_string(a & 0xFF);
-}
-
 TFlashProg::TFlashProg(TBaseProtocol* protocol, std::vector<std::int32_t> addresses,
                        TMainThreadInvoker& invoker, TFlashTimings timings, TClock clock)
     : Protocol_(protocol),

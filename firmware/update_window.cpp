@@ -10,6 +10,7 @@
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
 #include "firmware/package_opening.h"
+#include "link/link_settings.h"
 #include "link/ox_udp.h"
 
 namespace ryvorn {
@@ -377,7 +378,7 @@ std::string TUpdateWindowCore::RunQuestion(const std::vector<int>& rows) const {
 void TUpdateWindowCore::OnStatus(std::int32_t address, std::uint8_t code) {
     const std::string text = FlashStatusText(code);
     if (text.empty()) return;
-    const std::string line = "Device " + FlashAddressText(address) + ", status: " + text;
+    const std::string line = "Device " + LinkAddressText(address) + ", status: " + text;
     if (line == LastStatusLine_) return;
     LastStatusLine_ = line;
     Log_.Add(IsErrorCode(code) ? ulError : ulStatus, line);
@@ -401,7 +402,7 @@ void TUpdateWindowCore::OnDeviceDone() {
     const bool updated = !results.empty() && results.back().Updated();
     if (!results.empty()) {
         const TFlashDeviceResult& r = results.back();
-        const std::string device = "Device " + FlashAddressText(r.Address);
+        const std::string device = "Device " + LinkAddressText(r.Address);
         if (r.FoundInBootLoader) Log_.Add(ulStatus, device + " was found running its boot loader");
         for (std::size_t i = 0; i < r.Images.size(); ++i)
             if (r.Images[i].LeftOut)
