@@ -1,22 +1,18 @@
 // SPDX-License-Identifier: MIT
 #include "app/main_config.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 
 #include "base/ini_file.h"
-#include "link/ip_address.h"
+#include "base/ipv4_text.h"
 
 namespace ryvorn {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* DefaultIpAddress = "10.1.2.1";
 
 // A number outside what the setting can hold (a hand-edited or damaged file) reads as the
 // default rather than being cut to a different, equally wrong value.
@@ -29,11 +25,6 @@ int64_t ReadInRange(const TIniFile& ini, const std::string& section, const char*
 constexpr int64_t MaxPort = 65535;
 // Serial port numbers (the serial and the USB adapter's) fit the byte the link takes.
 constexpr int64_t MaxSerialPortNumber = 255;
-
-bool IsIpv4Text(const std::string& text) {
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
-}
 
 std::string FlashOffsetText(uint32_t offset) {
     char text[16];
@@ -89,56 +80,58 @@ void TApplicationSettings::Read(const TIniFile& ini) {
 // --- Devices ---
 
 void TDevicesSettings::Write(TIniFile& ini) const {
-    ini.WriteInteger(Section(), "Serial Address", SerialAddress_);
-    ini.WriteString(Section(), "IP Address", IpAddress_);
+    ini.WriteInteger(Section(), "Serial Address", Link_.BusAddress);
+    ini.WriteString(Section(), IpAddressField, Link_.UdpHost);
 }
 
 void TDevicesSettings::Read(const TIniFile& ini) {
-    SerialAddress_ = static_cast<uint8_t>(ReadInRange(ini, Section(), "Serial Address", 0, 0, 255));
-    // A text that is no IPv4 address would become some other address once converted.
-    const std::string ip = ini.ReadString(Section(), "IP Address", DefaultIpAddress);
-    IpAddress_ = IsIpv4Text(ip) ? ip : DefaultIpAddress;
+    Link_.BusAddress = static_cast<uint8_t>(ReadInRange(ini, Section(), "Serial Address", 0, 0, 255));
+    // Kept as written even when it is no address: a default put in its place would open a
+    // link to another controller without a word, and be saved over what the user wrote.
+    Link_.UdpHost = ini.ReadString(Section(), IpAddressField, LinkSettings{}.UdpHost);
 }
 
 // --- Protocol and its three link sections ---
 
 void TSerialSettings::Write(TIniFile& ini) const {
-    ini.WriteInteger(Section(), "Com port", ComPort_);
-    ini.WriteInteger(Section(), "Baudrate", Baudrate_);
+    ini.WriteInteger(Section(), "Com port", Link_.SerialPort);
+    ini.WriteInteger(Section(), "Baudrate", Link_.Baudrate);
 }
 
 void TSerialSettings::Read(const TIniFile& ini) {
-    ComPort_ = static_cast<int>(ReadInRange(ini, Section(), "Com port", 0, 0, MaxSerialPortNumber));
-    Baudrate_ =
-        static_cast<int>(ReadInRange(ini, Section(), "Baudrate", 57600, 1, std::numeric_limits<int>::max()));
+    Link_.SerialPort =
+        static_cast<uint8_t>(ReadInRange(ini, Section(), "Com port", 0, 0, MaxSerialPortNumber));
+    Link_.Baudrate = static_cast<uint32_t>(
+        ReadInRange(ini, Section(), "Baudrate", 57600, 1, std::numeric_limits<int>::max()));
 }
 
 void TUdpSettings::Write(TIniFile& ini) const {
-    ini.WriteInteger(Section(), "Remote port", RemotePort_);
-    ini.WriteInteger(Section(), "Local port", LocalPort_);
+    ini.WriteInteger(Section(), "Remote port", Link_.RemotePort);
+    ini.WriteInteger(Section(), "Local port", Link_.LocalPort);
 }
 
 void TUdpSettings::Read(const TIniFile& ini) {
-    RemotePort_ = static_cast<int>(ReadInRange(ini, Section(), "Remote port", DefaultRemotePort, 0, MaxPort));
-    LocalPort_ = static_cast<int>(ReadInRange(ini, Section(), "Local port", 0, 0, MaxPort));
+    Link_.RemotePort =
+        static_cast<uint16_t>(ReadInRange(ini, Section(), "Remote port", DefaultRemotePort, 0, MaxPort));
+    Link_.LocalPort = static_cast<uint16_t>(ReadInRange(ini, Section(), "Local port", 0, 0, MaxPort));
 }
 
-void TUsbSettings::Write(TIniFile& ini) const { ini.WriteInteger(Section(), "USB port", UsbPort_); }
+void TUsbSettings::Write(TIniFile& ini) const { ini.WriteInteger(Section(), "USB port", Link_.UsbPort); }
 
 void TUsbSettings::Read(const TIniFile& ini) {
-    UsbPort_ = static_cast<int>(ReadInRange(ini, Section(), "USB port", 0, 0, MaxSerialPortNumber));
+    Link_.UsbPort = static_cast<uint8_t>(ReadInRange(ini, Section(), "USB port", 0, 0, MaxSerialPortNumber));
 }
 
 void TProtocolSettings::Write(TIniFile& ini) const {
-    ini.WriteInteger(Section(), "Communication layer", CommunicationLayer_);
+    ini.WriteInteger(Section(), "Communication layer", CommunicationLayer());
     Serial_.Write(ini);
     Udp_.Write(ini);
     Usb_.Write(ini);
 }
 
 void TProtocolSettings::Read(const TIniFile& ini) {
-    CommunicationLayer_ =
-        static_cast<int>(ReadInRange(ini, Section(), "Communication layer", Serial, Serial, Usb));
+    SetCommunicationLayer(
+        static_cast<int>(ReadInRange(ini, Section(), "Communication layer", Serial, Serial, Usb)));
     Serial_.Read(ini);
     Udp_.Read(ini);
     Usb_.Read(ini);
@@ -241,8 +234,9 @@ void TProjectExportSettings::Read(const TIniFile& ini) {
 // --- The whole file ---
 
 TMainConfig::TMainConfig()
-    : Sections_{&Update_,      &Devices_,     &Protocol_,     &KestBuilder_,
-                &Application_, &Directories_, &ProjectExport_} {
+    : Devices_(Link_), Protocol_(Link_), Sections_{&Update_,       &Devices_,     &Protocol_,
+                                                   &KestBuilder_,  &Application_, &Directories_,
+                                                   &ProjectExport_} {
     Update_.OnMessage = [this](const std::string& message) {
         if (OnMessage) OnMessage(message);
     };
@@ -259,6 +253,13 @@ void TMainConfig::ReadFrom(const TIniFile& ini, const std::string& fileName) {
                 OnMessage("Error reading config file " + fileName + ", Message [" + e.what() + "]");
         }
     }
+    // Said whatever the layer: the address is the user's to mend before an Ethernet link
+    // can be made of it.
+    const std::string problem = Ipv4FieldProblem(IpAddressField, Link_.UdpHost);
+    if (!problem.empty() && OnMessage)
+        OnMessage("Config file " + fileName + ", [" + Devices_.Section() + "] " + problem +
+                  ": kept as it is for you to mend (Connection > Communication); no Ethernet link is opened "
+                  "with it");
 }
 
 void TMainConfig::WriteTo(TIniFile& ini) const {
@@ -310,15 +311,6 @@ void TMainConfig::Save(const std::string& fileName) const {
     ini.SaveToFile(fileName);
 }
 
-int32_t TMainConfig::DeviceAddress() const {
-    switch (Protocol_.CommunicationLayer()) {
-        case TProtocolSettings::Serial: return Devices_.SerialAddress();
-        case TProtocolSettings::Udp: {
-            const std::string& ip = Devices_.IpAddress();
-            return static_cast<int32_t>(StringToAddress(IsIpv4Text(ip) ? ip : DefaultIpAddress));
-        }
-        default: return 0;
-    }
-}
+int32_t TMainConfig::DeviceAddress() const { return LinkAddress(Link_); }
 
 }  // namespace ryvorn

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/link_settings.h"
+
 namespace ryvorn {
 
 class TIniFile;
@@ -61,78 +63,77 @@ class TApplicationSettings : public TConfigSettings {
     bool StartedWithParameters_ = false;
 };
 
-// "Devices"
-class TDevicesSettings : public TConfigSettings {
+// The sections that hold the link: each reads and writes its keys of the one link value
+// the config owns (TMainConfig::Link), so that the file keeps its layout and the program
+// one description of the link.
+class TLinkSection : public TConfigSettings {
   public:
-    TDevicesSettings() : TConfigSettings("Devices") {}
+    TLinkSection(std::string section, LinkSettings& link)
+        : TConfigSettings(std::move(section)), Link_(link) {}
+
+  protected:
+    LinkSettings& Link_;
+};
+
+// "Devices"
+class TDevicesSettings : public TLinkSection {
+  public:
+    explicit TDevicesSettings(LinkSettings& link) : TLinkSection("Devices", link) {}
     void Write(TIniFile& ini) const override;
     void Read(const TIniFile& ini) override;
 
-    uint8_t SerialAddress() const { return SerialAddress_; }
-    void SetSerialAddress(uint8_t address) { SerialAddress_ = address; }
-    // Dotted IPv4 text; a text that does not parse reads as the default.
-    const std::string& IpAddress() const { return IpAddress_; }
-    void SetIpAddress(std::string address) { IpAddress_ = std::move(address); }
-
-  private:
-    uint8_t SerialAddress_ = 0;
-    std::string IpAddress_ = "10.1.2.1";
+    uint8_t SerialAddress() const { return Link_.BusAddress; }
+    void SetSerialAddress(uint8_t address) { Link_.BusAddress = address; }
+    // Dotted IPv4 text as stored, also when it is no address: it is kept for the user to
+    // mend (TMainConfig reports it), and the link is not built from it.
+    const std::string& IpAddress() const { return Link_.UdpHost; }
+    void SetIpAddress(std::string address) { Link_.UdpHost = std::move(address); }
 };
 
 // "Serial Communication", "UDP Communication", "USB Communication": written and read by
 // the protocol section, each as a section of its own.
-class TSerialSettings : public TConfigSettings {
+class TSerialSettings : public TLinkSection {
   public:
-    TSerialSettings() : TConfigSettings("Serial Communication") {}
+    explicit TSerialSettings(LinkSettings& link) : TLinkSection("Serial Communication", link) {}
     void Write(TIniFile& ini) const override;
     void Read(const TIniFile& ini) override;
-    int ComPort() const { return ComPort_; }
-    void SetComPort(int port) { ComPort_ = port; }
-    int Baudrate() const { return Baudrate_; }
-    void SetBaudrate(int baud) { Baudrate_ = baud; }
-
-  private:
-    int ComPort_ = 0;
-    int Baudrate_ = 57600;
+    int ComPort() const { return Link_.SerialPort; }
+    void SetComPort(int port) { Link_.SerialPort = static_cast<uint8_t>(port); }
+    int Baudrate() const { return static_cast<int>(Link_.Baudrate); }
+    void SetBaudrate(int baud) { Link_.Baudrate = static_cast<uint32_t>(baud); }
 };
 
-class TUdpSettings : public TConfigSettings {
+class TUdpSettings : public TLinkSection {
   public:
     static constexpr int DefaultRemotePort = 6768;
-    TUdpSettings() : TConfigSettings("UDP Communication") {}
+    explicit TUdpSettings(LinkSettings& link) : TLinkSection("UDP Communication", link) {}
     void Write(TIniFile& ini) const override;
     void Read(const TIniFile& ini) override;
-    int RemotePort() const { return RemotePort_; }
-    void SetRemotePort(int port) { RemotePort_ = port; }
-    int LocalPort() const { return LocalPort_; }
-    void SetLocalPort(int port) { LocalPort_ = port; }
-
-  private:
-    int RemotePort_ = DefaultRemotePort;
-    int LocalPort_ = 0;
+    int RemotePort() const { return Link_.RemotePort; }
+    void SetRemotePort(int port) { Link_.RemotePort = static_cast<uint16_t>(port); }
+    int LocalPort() const { return Link_.LocalPort; }
+    void SetLocalPort(int port) { Link_.LocalPort = static_cast<uint16_t>(port); }
 };
 
-class TUsbSettings : public TConfigSettings {
+class TUsbSettings : public TLinkSection {
   public:
-    TUsbSettings() : TConfigSettings("USB Communication") {}
+    explicit TUsbSettings(LinkSettings& link) : TLinkSection("USB Communication", link) {}
     void Write(TIniFile& ini) const override;
     void Read(const TIniFile& ini) override;
-    int UsbPort() const { return UsbPort_; }
-    void SetUsbPort(int port) { UsbPort_ = port; }
-
-  private:
-    int UsbPort_ = 0;
+    int UsbPort() const { return Link_.UsbPort; }
+    void SetUsbPort(int port) { Link_.UsbPort = static_cast<uint8_t>(port); }
 };
 
 // "Protocol common", with its three sub-sections after its own key.
-class TProtocolSettings : public TConfigSettings {
+class TProtocolSettings : public TLinkSection {
   public:
     enum Layer { Serial = 0, Udp = 1, Usb = 2 };
-    TProtocolSettings() : TConfigSettings("Protocol common") {}
+    explicit TProtocolSettings(LinkSettings& link)
+        : TLinkSection("Protocol common", link), Serial_(link), Udp_(link), Usb_(link) {}
     void Write(TIniFile& ini) const override;
     void Read(const TIniFile& ini) override;
-    int CommunicationLayer() const { return CommunicationLayer_; }
-    void SetCommunicationLayer(int layer) { CommunicationLayer_ = layer; }
+    int CommunicationLayer() const { return static_cast<int>(Link_.Type); }
+    void SetCommunicationLayer(int layer) { Link_.Type = static_cast<LinkSettings::Layer>(layer); }
     TSerialSettings& SerialSettings() { return Serial_; }
     const TSerialSettings& SerialSettings() const { return Serial_; }
     TUdpSettings& UdpSettings() { return Udp_; }
@@ -141,7 +142,6 @@ class TProtocolSettings : public TConfigSettings {
     const TUsbSettings& UsbSettings() const { return Usb_; }
 
   private:
-    int CommunicationLayer_ = Serial;
     TSerialSettings Serial_;
     TUdpSettings Udp_;
     TUsbSettings Usb_;
@@ -237,6 +237,8 @@ class TMainConfig {
     // Creates the file's directory when missing (else throws "Could not create config
     // directory %s"); reads only a ".ini" file. A section that cannot be read reports
     // "Error reading config file %s, Message [%s]" through OnMessage and the next is read.
+    // An "IP Address" that is no IPv4 address is reported too, naming the key, and kept as
+    // it is for the user to mend; the other settings are read as usual.
     // A missing file reads as all defaults; so does a file that cannot be read, reported as
     // a section error is, and marked so that Save never writes over it.
     void Load(const std::string& fileName);
@@ -265,14 +267,19 @@ class TMainConfig {
     const TProjectExportSettings& ProjectExport() const { return ProjectExport_; }
     const TDirectorySettings& Directories() const { return Directories_; }
 
+    // The link the settings describe (the link sections and the device addresses).
+    const LinkSettings& Link() const { return Link_; }
+    void SetLink(const LinkSettings& link) { Link_ = link; }
+
     // The address a device object is given on the current layer: the serial address
-    // (serial), the IPv4 address as a number (UDP), 0 (USB).
+    // (serial), the IPv4 address as a number (UDP; 0 while the stored text is none), 0 (USB).
     int32_t DeviceAddress() const;
 
     // Messages for the user (the main window shows them; the command line prints them).
     std::function<void(const std::string&)> OnMessage;
 
   private:
+    LinkSettings Link_;  // before the sections that refer to it
     TApplicationSettings Application_;
     TDevicesSettings Devices_;
     TProtocolSettings Protocol_;

@@ -14,16 +14,12 @@
 #include "device/modules/result_module.h"
 #include "device/sbc_device.h"
 #include "device/sbc_thread.h"
-#include "link/com_udp.h"
-#include "link/comport.h"
 #include "link/encrypt.h"
 #include "link/link_factory.h"
 #include "link/ox_prot.h"
-#include "link/ox_udp.h"
 #include "link/serial_port_map.h"
 #include "link/serial_port_source.h"
 #include "link/usb_discover.h"
-#include "link/varnel.h"
 
 namespace ryvorn {
 
@@ -185,41 +181,23 @@ void TMainShell::Show() {
 // ---- the link ------------------------------------------------------------------
 
 void TMainShell::BuildLink() {
-    const int layer = Config_.Protocol().CommunicationLayer();
-    std::unique_ptr<TComMedium> medium;
-    std::unique_ptr<TBaseProtocol> protocol;
-    if (layer == LayerUdp) {
-        auto udp = std::make_unique<TComUdp>();
-        udp->SetLocalPort(static_cast<uint16_t>(Config_.Protocol().UdpSettings().LocalPort()));
-        udp->SetRemotePort(static_cast<uint16_t>(Config_.Protocol().UdpSettings().RemotePort()));
-        udp->SetRemoteHost(Config_.Devices().IpAddress());
-        udp->SetPortInUseHandler(
-            [this](const std::string& message) { Invoker_.Post([this, message] { Memo_.Add(message); }); });
-        protocol = std::make_unique<TOxUdp>(udp.get());
-        medium = std::move(udp);
-    } else if (layer == LayerSerial || layer == LayerUsb) {
-        auto port = std::make_unique<TComport>();
-        auto varnel = std::make_unique<TVArnel>(port.get());
-        // The controllers never acknowledge with DLE ACK on these links.
-        varnel->SetNoHandshake(true);
-        varnel->SetRetries(1);
-        protocol = std::move(varnel);
-        medium = std::move(port);
-    }
+    const LinkSettings& link = Config_.Link();
+    TLinkParts parts;
+    // Settings that make no link (an IPv4 address that is none) leave the thread without a
+    // protocol; Connect says why.
+    ryvorn::BuildLink(link, parts, BuildError_, [this](const std::string& message) {
+        Invoker_.Post([this, message] { Memo_.Add(message); });
+    });
     // The thread was stopped (or never ran): the previous protocol comes back, closed,
     // and goes before its transport.
-    if (!Prot_->ReplaceProtocol(protocol)) {
+    if (!Prot_->ReplaceProtocol(parts.Protocol)) {
         Memo_.Add("The link could not be rebuilt: the protocol thread did not stop");
         return;
     }
-    protocol.reset();
-    Medium_ = std::move(medium);
-    LinkLayer_ = layer;
-    const bool udp = layer == LayerUdp;
-    Prot_->SetDefaultTimeout(udp ? TLink::UdpDefaultTimeout : TLink::SerialDefaultTimeout);
-    // The frame protocol's own time-out serves the basic commands sent outside the queue.
-    if (TBaseProtocol* p = Prot_->Protocol())
-        p->SetTimeout(udp ? TLink::UdpDefaultTimeout : TLink::SerialProtocolTimeout);
+    parts.Protocol.reset();
+    Medium_ = std::move(parts.Medium);
+    LinkLayer_ = static_cast<int>(link.Type);
+    SetLinkTimeouts(*Prot_, link);
 }
 
 void TMainShell::SetDeviceAddresses() {
@@ -234,22 +212,14 @@ bool TMainShell::Connect() {
     // The worker is paused (or has never run): addresses may change.
     SetDeviceAddresses();
     Live_->ResetIdentity();
+    // The link was built from the settings as they are now; its ports and time-outs are
+    // put back all the same, as a tool that shared it may have left others.
     const int layer = LinkLayer_;
-    if (auto* port = dynamic_cast<TComport*>(Medium_.get())) {
-        if (layer == LayerUsb) {
-            port->SetPort(static_cast<uint8_t>(Config_.Protocol().UsbSettings().UsbPort()));
-        } else {
-            port->SetPort(static_cast<uint8_t>(Config_.Protocol().SerialSettings().ComPort()));
-            port->SetBaudrate(static_cast<uint32_t>(Config_.Protocol().SerialSettings().Baudrate()));
-        }
-    } else if (auto* udp = dynamic_cast<TComUdp*>(Medium_.get())) {
-        udp->SetRemotePort(static_cast<uint16_t>(Config_.Protocol().UdpSettings().RemotePort()));
-        Prot_->SetDefaultTimeout(TLink::UdpDefaultTimeout);
-    }
+    if (Medium_) SetLinkPorts(*Medium_, Config_.Link());
+    SetLinkTimeouts(*Prot_, Config_.Link());
     TBaseProtocol* protocol = Prot_->Protocol();
-    if (!protocol) return false;
-    if (!protocol->IsOpen()) protocol->Open();
-    const bool open = protocol->IsOpen();
+    if (protocol && !protocol->IsOpen()) protocol->Open();
+    const bool open = protocol && protocol->IsOpen();
     if (open) {
         if (!Prot_->Running()) Prot_->Start();
         if (Prot_->Paused()) Prot_->Pause(false);
@@ -257,9 +227,8 @@ bool TMainShell::Connect() {
         Host_.SetStatusText(1, std::string(LinkName(layer)) + " open");
     } else {
         Host_.SetStatusText(1, std::string(LinkName(layer)) + " open error");
-        if (Medium_ && !Medium_->LastOpenError().empty()) {
-            Memo_.Add(std::string(LinkName(layer)) + " open error: " + Medium_->LastOpenError());
-        }
+        const std::string why = !protocol ? BuildError_ : Medium_ ? Medium_->LastOpenError() : std::string();
+        if (!why.empty()) Memo_.Add(std::string(LinkName(layer)) + " open error: " + why);
     }
     Status_.Online = Online();
     Status_.Error = !open;
@@ -488,36 +457,20 @@ std::vector<TActionState> TMainShell::ActionStates() const {
 
 // ---- the link settings and USB ----------------------------------------------------
 
-TLinkChoice TMainShell::LinkChoice() const {
-    const TProtocolSettings& p = Config_.Protocol();
-    TLinkChoice c;
-    c.Layer = p.CommunicationLayer();
-    c.ComPort = p.SerialSettings().ComPort();
-    c.Baudrate = p.SerialSettings().Baudrate();
-    c.SerialAddress = Config_.Devices().SerialAddress();
-    c.IpAddress = Config_.Devices().IpAddress();
-    c.RemotePort = p.UdpSettings().RemotePort();
-    c.LocalPort = p.UdpSettings().LocalPort();
-    c.UsbPort = p.UsbSettings().UsbPort();
-    return c;
-}
+LinkSettings TMainShell::Link() const { return Config_.Link(); }
 
-void TMainShell::ApplyLinkChoice(const TLinkChoice& c) {
+void TMainShell::ApplyLink(const LinkSettings& chosen) {
     if (!Usable()) return;
-    TProtocolSettings& p = Config_.Protocol();
-    const TLinkChoice was = LinkChoice();
-    const bool rebuild = c.Layer != was.Layer || c.ComPort != was.ComPort || c.Baudrate != was.Baudrate ||
-                         c.RemotePort != was.RemotePort || c.LocalPort != was.LocalPort ||
-                         c.UsbPort != was.UsbPort;
-    p.SetCommunicationLayer(c.Layer);
-    p.SerialSettings().SetComPort(c.ComPort);
-    p.SerialSettings().SetBaudrate(c.Baudrate);
-    p.UdpSettings().SetRemotePort(c.RemotePort);
-    p.UdpSettings().SetLocalPort(c.LocalPort);
-    p.UsbSettings().SetUsbPort(c.UsbPort);
-    if (c.Layer == LayerSerial) Config_.Devices().SetSerialAddress(static_cast<uint8_t>(c.SerialAddress));
-    if (c.Layer == LayerUdp) Config_.Devices().SetIpAddress(c.IpAddress);
-    Status_.Layer = c.Layer;
+    const LinkSettings was = Config_.Link();
+    LinkSettings link = chosen;
+    // Each page stores its own address; the other keeps what the settings hold.
+    if (chosen.Type != LinkSettings::Layer::Serial) link.BusAddress = was.BusAddress;
+    if (chosen.Type != LinkSettings::Layer::Udp) link.UdpHost = was.UdpHost;
+    // A link that was never built (its address was none) is built now; one whose address is
+    // none is not kept running towards an old one.
+    const bool rebuild = !SameTransport(link, was) || !Medium_ || !LinkSettingsProblem(link).empty();
+    Config_.SetLink(link);
+    Status_.Layer = static_cast<int>(link.Type);
     Status_.Address = Config_.DeviceAddress();
     UpdateStatusPanel();
 

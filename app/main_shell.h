@@ -26,6 +26,7 @@
 #include "app/shell_texts.h"
 #include "device/module_availability.h"
 #include "device/module_slots.h"
+#include "link/link_settings.h"
 #include "views/query_pager.h"
 
 namespace ryvorn {
@@ -39,18 +40,6 @@ class TOxModule;
 class TOXProt;
 class TComMedium;
 class TEncrypt;
-
-// The link values the "Communication" dialog shows and returns.
-struct TLinkChoice {
-    int Layer = 0;  // 0 serial, 1 UDP, 2 USB
-    int ComPort = 0;
-    int Baudrate = 57600;
-    int SerialAddress = 0;
-    std::string IpAddress = "10.1.2.1";
-    int RemotePort = 6768;
-    int LocalPort = 0;
-    int UsbPort = 0;
-};
 
 // Enabled (and checked) state of the main window's actions, by their captions.
 struct TActionState {
@@ -108,10 +97,12 @@ class TMainShell {
     // action is not a page action or not enabled.
     bool PageAction(const std::string& action);
 
-    TLinkChoice LinkChoice() const;
-    // The "Communication" dialog accepted: stores the values and rebuilds the link when
-    // the layer, a port or the baud rate changed.
-    void ApplyLinkChoice(const TLinkChoice& choice);
+    // The link of the settings, which the "Communication" dialog shows.
+    LinkSettings Link() const;
+    // The "Communication" dialog accepted: stores the link (the serial address only from the
+    // serial page, the IP address only from the Ethernet page) and rebuilds the link when
+    // the layer, a port or the baud rate changed, or when there was none to keep.
+    void ApplyLink(const LinkSettings& link);
     void UsbArrival();
     void UsbRemoval(const std::vector<int>& presentUsbPorts);
 
@@ -225,7 +216,8 @@ class TMainShell {
     // a rebuild attaches a new frame protocol to it.
     std::unique_ptr<TComMedium> Medium_;
     std::unique_ptr<TOXProt> Prot_;
-    int LinkLayer_ = -1;  // the layer the link was built for
+    int LinkLayer_ = -1;      // the layer the link was built for
+    std::string BuildError_;  // why the settings made no link, if they did not
     std::unique_ptr<TOxSbcDevice> Live_;
     std::unique_ptr<TOxSbcDevice> Resource_;
     std::unique_ptr<TOxSbcDevice> Scan_;

@@ -2,6 +2,7 @@
 #include "app/update_window_settings.h"
 
 #include "firmware/flash_prog.h"
+#include "link/link_settings.h"
 
 namespace ryvorn {
 
@@ -19,7 +20,7 @@ void FromUpdateWindowSettings(const TUpdateWindowSettings& w, TUpdateSettings& s
 
 std::string UpdateWindowAddress(const TMainConfig& config) {
     if (config.Protocol().CommunicationLayer() == TProtocolSettings::Usb) return {};
-    return FlashAddressText(config.DeviceAddress());
+    return LinkAddressText(config.DeviceAddress());
 }
 
 }  // namespace ryvorn

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "bench/bench_support.h"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+
+#include "base/ipv4_text.h"
 
 namespace ryvorn::bench {
 
@@ -47,7 +48,7 @@ std::vector<double> BareUdpRoundTrips(const std::string& host, uint16_t port, in
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    ::inet_pton(AF_INET, host.c_str(), &to.sin_addr);
+    to.sin_addr.s_addr = htonl(ParseIpv4(host).value_or(0));
     const uint8_t request[] = {0, 0, 0, 0, 0x5D};
     uint8_t reply[600];
     std::vector<double> times;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/hex_text.h"
 #include "bench/bench_support.h"
-#include "firmware/file_names.h"
 #include "firmware/package_container.h"
 #include "firmware/update_manager.h"
 #include "tests/firmware/package_fixtures.h"
@@ -69,7 +69,7 @@ std::string InfoText(std::size_t bytes, int& images) {
     for (int n = 1; n <= images; ++n) {
         std::string section = "\n; image " + std::to_string(n) + " of the generated package\n[FILE_" +
                               std::to_string(n) + "]\nImage file=image" + std::to_string(n) +
-                              ".bin\nProcessor=ARM7\nOffset=$" + HexText(0x4000u + 0x10000u * n, 8) +
+                              ".bin\nProcessor=ARM7\nOffset=$" + HexDigits(0x4000u + 0x10000u * n, 8) +
                               "\nGateWay Port=" + (n % 2 ? "0" : "6771") +
                               "\nChecksum=" + (n % 3 ? "1" : "0") + "\nHardware Filter =0617\nDescription=";
         section.resize(ImageSectionBytes - 1, 'x');
@@ -136,7 +136,7 @@ std::string PackageBytes(std::size_t megabytes, const std::vector<std::string>& 
     for (std::size_t k = 0; package.size() < megabytes << 20; ++k, ++entries) {
         // A stored sector entry (empty path, the name "s") under the sector's own name.
         const std::string& entry = sectors[k % sectors.size()];
-        const std::string name = HexText(k * SectorBytes, 8) + ".bin";
+        const std::string name = HexDigits(k * SectorBytes, 8) + ".bin";
         package += '\0';
         package += static_cast<char>(name.size());
         package += name;

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "base/hex_text.h"
 #include "cli/time_stamp.h"
 
 namespace ryvorn::cli {
@@ -22,19 +23,17 @@ TLink* CliContext::Link() {
         return nullptr;
     }
     Settings.Type = UdpGiven ? LinkSettings::Layer::Udp : LinkSettings::Layer::Serial;
-    Settings.OnPortInUse = [](const std::string& message) {
-        std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str());
-    };
     std::string error;
-    Link_ = OpenLink(Settings, error);
+    Link_ = OpenLink(Settings, error, [](const std::string& message) {
+        std::fprintf(stderr, "ryvorn-cli: %s\n", message.c_str());
+    });
     if (!Link_) {
         Fail(error);
         return nullptr;
     }
     if (Trace) {
         Link_->Prot()->Protocol()->SetTrace([](bool sent, std::span<const uint8_t> bytes) {
-            const std::string line =
-                TimeStamp() + (sent ? " tx " : " rx ") + FormatHexBytes(bytes.data(), bytes.size()) + "\n";
+            const std::string line = TimeStamp() + (sent ? " tx " : " rx ") + HexBytes(bytes) + "\n";
             std::fputs(line.c_str(), stderr);
         });
     }
@@ -70,15 +69,6 @@ void CliContext::Warn(const std::string& text) const {
     std::fprintf(stderr, "ryvorn-cli: warning: %s\n", text.c_str());
 }
 
-namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 bool ParseHexBytes(const std::vector<std::string>& words, std::vector<uint8_t>& out, std::string& error) {
     out.clear();
     for (const auto& word : words) {
@@ -102,17 +92,6 @@ bool ParseHexBytes(const std::vector<std::string>& words, std::vector<uint8_t>& 
         }
     }
     return true;
-}
-
-std::string FormatHexBytes(const uint8_t* data, size_t count) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (size_t i = 0; i < count; ++i) {
-        if (i) s.push_back(' ');
-        s.push_back(digits[data[i] >> 4]);
-        s.push_back(digits[data[i] & 15]);
-    }
-    return s;
 }
 
 void Guarded(CliContext& ctx, const std::string& command, const std::function<void()>& work) {

@@ -46,7 +46,6 @@ struct CliContext {
 
 // Parses hexadecimal bytes from words such as "5D", "FA 10" or "FA1002".
 bool ParseHexBytes(const std::vector<std::string>& words, std::vector<uint8_t>& out, std::string& error);
-std::string FormatHexBytes(const uint8_t* data, size_t count);
 
 // Runs the work, turning what it throws (a file that cannot be read, say) into the
 // command's one failure line and exit status 1.

@@ -14,6 +14,7 @@
 
 #include "base/atomic_file.h"
 #include "base/byte_reader.h"
+#include "base/hex_text.h"
 #include "builder/command_tables.h"
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
@@ -34,6 +35,7 @@
 #include "firmware/update_manager.h"
 #include "link/base_protocol.h"
 #include "link/link_factory.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -169,7 +171,7 @@ std::string CheckTarget(TBaseProtocol& protocol, int32_t address, size_t compile
     protocol.SetAddress(address);
     uint16_t id = 0;
     if (!OxId(protocol, id))
-        return "Unknown device on address " + FlashAddressText(address) + ", please re-connect";
+        return "Unknown device on address " + LinkAddressText(address) + ", please re-connect";
     const std::string refusal = KDResourceWriteRefusal(id);
     if (!refusal.empty()) return refusal;
     row = KDHardwareByIdentity(id);
@@ -360,7 +362,7 @@ void AddDisplayOperations(CLI::App& display, CliContext& ctx) {
         const TKestDisplayData data = display.Snapshot();
         std::vector<std::string> lines;
         for (size_t i = 0; i < data.RecordCount; ++i)
-            lines.push_back(FormatHexBytes(data.Records.data() + 16 * i, 16));
+            lines.push_back(HexBytes(std::span<const uint8_t>(data.Records.data() + 16 * i, 16)));
         if (*recordsJson) {
             std::vector<std::string> quoted;
             for (const auto& l : lines) quoted.push_back("\"" + l + "\"");

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/hex_text.h"
 #include "builder/crc_calc.h"
 #include "builder/kb_resource.h"
 #include "builder/resource_check.h"

@@ -2,13 +2,13 @@
 // The "ethernet" subcommand: the controller's network settings, read and written through
 // its Ethernet interface.
 
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
+#include "base/hex_text.h"
+#include "base/ipv4_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
@@ -32,13 +32,6 @@ struct EthernetOptions {
         return !Ip.empty() || !Mask.empty() || !Gateway.empty() || !Ports.empty() || !Data.empty();
     }
 };
-
-// Strict dotted IPv4 text: four decimal parts, nothing else.
-std::optional<uint32_t> ParseIpv4(const std::string& text) {
-    in_addr address{};
-    if (::inet_pton(AF_INET, text.c_str(), &address) != 1) return std::nullopt;
-    return ntohl(address.s_addr);
-}
 
 // Six hexadecimal pairs separated by ':' or '-'.
 std::optional<std::array<uint8_t, 6>> ParseMac(const std::string& text) {
@@ -85,6 +78,13 @@ bool CheckGivenValues(CliContext& ctx, const EthernetOptions& o) {
         ctx.Fail("ethernet: " + why, 2);
         return false;
     };
+    // Every address given is read before the link opens, so that a typing error never
+    // costs the controller a request.
+    for (const auto& [text, option] :
+         {std::pair{&o.Ip, "--ip"}, {&o.Mask, "--mask"}, {&o.Gateway, "--gateway"}}) {
+        if (!text->empty() && !ParseIpv4(*text))
+            return refuse(std::string("not an IPv4 address for ") + option + ": " + *text);
+    }
     if (!o.Ip.empty()) {
         const auto ip = ParseIpv4(o.Ip);
         if (ip && (*ip == 0 || *ip == 0xFFFFFFFF))

@@ -12,13 +12,13 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
 #include "cli/firmware_package.h"
 #include "cli/input_file.h"
 #include "device/json_text.h"
-#include "firmware/file_names.h"
 #include "firmware/intel_hex_parser.h"
 #include "firmware/update_manager.h"
 
@@ -53,8 +53,8 @@ void PrintPackage(const std::string& file, const TOxUpdateManager& manager, bool
     std::vector<std::string> ids;
     std::string idText;
     for (std::uint32_t id : manager.FilterIds()) {
-        ids.push_back(JsonText(HexText(id, 4)));
-        idText += (idText.empty() ? "" : " ") + HexText(id, 4);
+        ids.push_back(JsonText(HexDigits(id, 4)));
+        idText += (idText.empty() ? "" : " ") + HexDigits(id, 4);
     }
     std::vector<std::string> actions;
     std::string lines;
@@ -66,7 +66,7 @@ void PrintPackage(const std::string& file, const TOxUpdateManager& manager, bool
         const std::vector<OutputField> fields = {
             {"Image", "image", a.ImageFile},
             {"Processor", "processor", ProcessorName(a.Processor)},
-            {"Offset", "offset", "$" + HexText(a.Offset, 8), std::to_string(a.Offset)},
+            {"Offset", "offset", "$" + HexDigits(a.Offset, 8), std::to_string(a.Offset)},
             {"Gateway port", "gateway_port", std::to_string(a.GatewayPort), std::to_string(a.GatewayPort)},
             {"Checksum", "checksum", ChecksumText(a.Checksum), a.Checksum ? "true" : "false"},
             {"Hardware filter", "hardware_filter", a.HardwareFilter.empty() ? "none" : a.HardwareFilter,
@@ -169,7 +169,7 @@ void AddFirmwareCommands(CLI::App& app, CliContext& ctx) {
         const auto offsets = HexActionOffsets(parser.Sections(), imageOffset);
         for (std::size_t k = 0; k < pageFiles.size(); ++k)
             std::printf("Action %zu: %s at $%s, %zu bytes\n", k + 1, pageFiles[k].c_str(),
-                        HexText(offsets[k], 8).c_str(), parser.Sections()[k].Data.Size());
+                        HexDigits(offsets[k], 8).c_str(), parser.Sections()[k].Data.Size());
     });
 
     AddFirmwareInfoCommand(*firmware, ctx);

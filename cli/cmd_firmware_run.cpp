@@ -39,7 +39,7 @@ const char* LevelName(int level) {
 }
 
 // The address the window would be opened with: the device of the link.
-std::string LinkAddressText(const CliContext& ctx) {
+std::string WindowAddressText(const CliContext& ctx) {
     if (ctx.Settings.Type == LinkSettings::Layer::Udp) return ctx.Settings.UdpHost;
     return std::to_string(ctx.Settings.BusAddress);
 }
@@ -91,8 +91,9 @@ void Run(CliContext& ctx, const RunOptions& o) {
     // The link's controller stands in for an empty kept device list only: a command line
     // keeps the list of the window's last session unless ADDR= names another.
     const bool listKept = !config.Update().Devices().empty();
-    TUpdateWindowCore core(
-        protocol, (ctx.SerialGiven || ctx.UdpGiven) && !listKept ? LinkAddressText(ctx) : "", invoker, hooks);
+    TUpdateWindowCore core(protocol,
+                           (ctx.SerialGiven || ctx.UdpGiven) && !listKept ? WindowAddressText(ctx) : "",
+                           invoker, hooks);
     core.Restore(ToUpdateWindowSettings(config.Update()));
     size_t illegal = 0;
     for (const std::string& line : o.Parameters) illegal += core.ApplyParameter(line) ? 0 : 1;

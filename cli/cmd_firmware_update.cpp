@@ -12,6 +12,8 @@
 
 #include "app/directories.h"
 #include "app/main_config.h"
+#include "base/hex_text.h"
+#include "base/ipv4_text.h"
 #include "base/program_directory.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
@@ -21,7 +23,7 @@
 #include "cli/input_file.h"
 #include "firmware/file_names.h"
 #include "firmware/flash_prog.h"
-#include "link/ip_address.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -55,10 +57,10 @@ bool WindowDefaults(CliContext& ctx, std::uint32_t& offset, bool& checksum) {
 }
 
 std::string ImageLine(std::size_t index, const TFlashImage& image) {
-    return "Image " + std::to_string(index + 1) + ": " + image.File + " at $" + HexText(image.Offset, 8) +
+    return "Image " + std::to_string(index + 1) + ": " + image.File + " at $" + HexDigits(image.Offset, 8) +
            ", " + ProcessorName(image.Processor) + ", checksum " + (image.Checksum ? "on" : "off") +
            (image.GatewayPort ? ", gateway port " + std::to_string(image.GatewayPort) : std::string()) +
-           (image.HardwareId ? ", for id code " + HexText(image.HardwareId, 4) : std::string()) +
+           (image.HardwareId ? ", for id code " + HexDigits(image.HardwareId, 4) : std::string()) +
            (image.StartTarget ? ", then the application started" : std::string());
 }
 
@@ -66,7 +68,7 @@ std::string ImagesJson(const std::vector<TFlashImage>& images, const TFlashDevic
     std::vector<std::string> list;
     for (std::size_t i = 0; i < images.size(); ++i) {
         std::vector<OutputField> fields{{"", "file", images[i].File},
-                                        {"", "offset", "$" + HexText(images[i].Offset, 8)}};
+                                        {"", "offset", "$" + HexDigits(images[i].Offset, 8)}};
         if (device) {
             const TFlashImageResult r = i < device->Images.size() ? device->Images[i] : TFlashImageResult{};
             fields.emplace_back("", "written", "", r.Written ? "true" : "false");
@@ -82,7 +84,7 @@ std::string ImagesJson(const std::vector<TFlashImage>& images, const TFlashDevic
 
 void PrintOutcome(const FlashRunOutcome& o, const std::vector<TFlashImage>& images) {
     const TFlashDeviceResult& d = o.Device;
-    const std::string who = "Device " + FlashAddressText(o.Address);
+    const std::string who = "Device " + LinkAddressText(o.Address);
     if (!o.Failure.empty())
         std::printf("%s: not updated: %s\n", who.c_str(), o.Failure.c_str());
     else
@@ -96,15 +98,16 @@ void PrintOutcome(const FlashRunOutcome& o, const std::vector<TFlashImage>& imag
 
 std::string OutcomeJson(const FlashRunOutcome& o, const std::vector<TFlashImage>& images) {
     const TFlashDeviceResult& d = o.Device;
-    return JsonObject({{"", "address", FlashAddressText(o.Address)},
-                       {"", "id", d.IdKnown ? HexText(d.IdCode, 4) : std::string(), d.IdKnown ? "" : "null"},
-                       {"", "boot_loader_found", "", d.FoundInBootLoader ? "true" : "false"},
-                       {"", "updated", "", o.Failure.empty() ? "true" : "false"},
-                       {"", "reason", o.Failure},
-                       {"", "images", "", ImagesJson(images, &d)},
-                       {"", "verified", "", "false"},
-                       {"", "verification", d.ImagesWritten > 0 ? NotReadBack : "nothing written"},
-                       {"", "application_answers", "", o.Checked ? "true" : "false"}});
+    return JsonObject(
+        {{"", "address", LinkAddressText(o.Address)},
+         {"", "id", d.IdKnown ? HexDigits(d.IdCode, 4) : std::string(), d.IdKnown ? "" : "null"},
+         {"", "boot_loader_found", "", d.FoundInBootLoader ? "true" : "false"},
+         {"", "updated", "", o.Failure.empty() ? "true" : "false"},
+         {"", "reason", o.Failure},
+         {"", "images", "", ImagesJson(images, &d)},
+         {"", "verified", "", "false"},
+         {"", "verification", d.ImagesWritten > 0 ? NotReadBack : "nothing written"},
+         {"", "application_answers", "", o.Checked ? "true" : "false"}});
 }
 
 // The controllers of --devices: station numbers on serial links, IPv4 addresses on UDP;
@@ -118,12 +121,12 @@ bool ParseDevices(const CliContext& ctx, const TLink& link, const std::string& l
     std::stringstream in(list);
     for (std::string item; std::getline(in, item, ',');) {
         if (ctx.Settings.Type == LinkSettings::Layer::Udp) {
-            const uint32_t address = StringToAddress(item);
-            if (address == 0 || AddressToString(address) != item) {
+            const std::optional<uint32_t> address = ParseIpv4(item);
+            if (!address || *address == 0) {
                 error = "'" + item + "' is not an IPv4 address";
                 return false;
             }
-            out.push_back(static_cast<int32_t>(address));
+            out.push_back(static_cast<int32_t>(*address));
         } else {
             char* end = nullptr;
             const long station = std::strtol(item.c_str(), &end, 10);
@@ -213,7 +216,7 @@ void RunUpdate(CliContext& ctx, const UpdateOptions& o) {
             PrintOutcome(outcome, images);
         if (!outcome.Failure.empty())
             failed +=
-                (failed.empty() ? "" : "; ") + FlashAddressText(outcome.Address) + ": " + outcome.Failure;
+                (failed.empty() ? "" : "; ") + LinkAddressText(outcome.Address) + ": " + outcome.Failure;
     }
     if (o.Json)
         PrintFields({{"", "file", o.File},

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"

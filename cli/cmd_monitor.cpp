@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"
@@ -39,17 +40,6 @@ namespace {
 
 // The main window pages the indicator and extended-register queries in blocks of 50.
 constexpr uint16_t PageSize = 50;
-
-// State bytes as hexadecimal digits without blanks, so that a value is one word.
-std::string Hex(std::span<const uint8_t> bytes) {
-    std::string s;
-    char t[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(t, sizeof t, "%02X", b);
-        s += t;
-    }
-    return s;
-}
 
 std::string DateText(const TDateTime& t) {
     if (!t.IsSet()) return "none";
@@ -104,8 +94,9 @@ MonitorValues IoValues(TOxSbcModule& m, uint8_t function) {
     }
     static const char* Names[] = {"inputs", "outputs", "markers"};
     MonitorValues values;
+    // The state bytes without blanks, so that a value is one word.
     for (size_t g = 0; g < d.Groups.size() && g < 3; ++g)
-        values.push_back({Names[g], Hex(d.Groups[g].Entries)});
+        values.push_back({Names[g], HexBytes(d.Groups[g].Entries, "")});
     return values;
 }
 

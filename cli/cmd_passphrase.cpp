@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <memory>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "cli/field_output.h"

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "cli/commands.h"
 #include "link/oxc_func.h"
@@ -34,7 +35,7 @@ void AddRawCommand(CLI::App& app, CliContext& ctx) {
             return ctx.Fail("raw: request failed: result " + std::to_string(result) + " (" +
                             ExecResultText(result) + (fault.empty() ? "" : ": " + fault) + ")");
         }
-        std::printf("%s\n", FormatHexBytes(func.Reply().data(), func.Reply().size()).c_str());
+        std::printf("%s\n", HexBytes(func.Reply()).c_str());
     });
 }
 

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/hex_text.h"
 #include "cli/cli_context.h"
 #include "device/basic_commands.h"
 #include "device/main_thread_invoker.h"
-#include "firmware/file_names.h"
 #include "link/base_protocol.h"
+#include "link/link_settings.h"
 
 namespace ryvorn::cli {
 
@@ -35,7 +36,7 @@ std::string Verify(TBaseProtocol& protocol, const TFlashDeviceResult& device, co
     uint16_t id = 0;
     if (!OxId(protocol, id)) return "does not answer its id code after the update";
     if (device.IdKnown && id != device.IdCode)
-        return "answers id code " + HexText(id, 4) + " instead of " + HexText(device.IdCode, 4);
+        return "answers id code " + HexDigits(id, 4) + " instead of " + HexDigits(device.IdCode, 4);
     return {};
 }
 
@@ -66,7 +67,7 @@ bool RunFlashProgrammer(CliContext& ctx, const std::string& command, TLink& link
     prog.OnStatus = [&](int32_t address, uint8_t code) {
         const std::string text = FlashStatusText(code);
         if (text.empty()) return;
-        const std::string line = "Device " + FlashAddressText(address) + ", status: " + text;
+        const std::string line = "Device " + LinkAddressText(address) + ", status: " + text;
         if (line == lastLine) return;
         lastLine = line;
         std::fprintf(stderr, "%s%s\n", terminal ? "\r\033[K" : "", line.c_str());

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // ryvorn-cli: the tool's capabilities from a shell.
-#include <arpa/inet.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "base/error_log.h"
+#include "base/ipv4_text.h"
 #include "base/number_format.h"
 #include "base/program_directory.h"
 #include "cli/cli_context.h"
@@ -55,8 +54,7 @@ std::string BaudrateProblem(const std::string& text) {
 // The controller's address on Ethernet is a dotted IPv4 address: host names are not
 // looked up.
 std::string Ipv4Problem(const std::string& text) {
-    in_addr parsed{};
-    return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1 ? "" : "not an IPv4 address: " + text;
+    return ryvorn::ParseIpv4(text) ? "" : "not an IPv4 address: " + text;
 }
 
 std::string SubcommandNames(const CLI::App& app) {

@@ -5,6 +5,7 @@
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "base/ipv4_text.h"
 #include "base/number_format.h"
 #include "config/config_text.h"
 #include "config/config_tree.h"
@@ -98,7 +99,7 @@ std::string TConfigNodePropertyValue::ValueText() const {
                                    : FixedPointText(Value_, Decimals(), TConfigFormat::DecimalSeparator());
         case ckText: return Text_;
         case ckList: return std::to_string(Value_);
-        case ckIpAddress: return DottedAddress(static_cast<uint32_t>(Value_));
+        case ckIpAddress: return FormatIpv4(static_cast<uint32_t>(Value_));
         default: return {};
     }
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/ipv4_text.h"
+
 namespace ryvorn {
 
 namespace {
@@ -65,30 +67,7 @@ TNumberParse ParseFixedPoint(std::string_view text, int decimals, char separator
     return TNumberParse::Ok;
 }
 
-std::optional<uint32_t> ParseDottedAddress(std::string_view text) {
-    uint32_t address = 0;
-    int fields = 0;
-    size_t i = 0;
-    while (fields < 4) {
-        uint32_t field = 0;
-        size_t digits = 0;
-        for (; i < text.size() && IsDigit(text[i]) && digits < 4; ++i, ++digits)
-            field = field * 10 + static_cast<uint32_t>(text[i] - '0');
-        if (digits == 0 || field > 255) return std::nullopt;
-        address = address << 8 | field;
-        if (++fields < 4) {
-            if (i >= text.size() || text[i] != '.') return std::nullopt;
-            ++i;
-        }
-    }
-    if (i != text.size()) return std::nullopt;
-    return address;
-}
-
-std::string DottedAddress(uint32_t address) {
-    return std::to_string(address >> 24) + "." + std::to_string(address >> 16 & 0xFF) + "." +
-           std::to_string(address >> 8 & 0xFF) + "." + std::to_string(address & 0xFF);
-}
+std::optional<uint32_t> ParseDottedAddress(std::string_view text) { return ParseIpv4(text); }
 
 std::string Latin1ToUtf8(std::string_view text) {
     std::string out;

@@ -23,9 +23,9 @@ std::string FixedPointText(int64_t value, int decimals, char separator);
 enum class TNumberParse { Ok, Unparsable, OutOfRange };
 TNumberParse ParseFixedPoint(std::string_view text, int decimals, char separator, int32_t& value);
 
-// A dotted IPv4 address, first field most significant; each field 0..255.
+// A dotted IPv4 address of a configuration value, read as every address of the system is
+// (base/ipv4_text.h); written with FormatIpv4.
 std::optional<uint32_t> ParseDottedAddress(std::string_view text);
-std::string DottedAddress(uint32_t address);
 
 // The controller's texts are 8-bit (Latin-1); the XML files hold UTF-8. A character the
 // 8-bit set lacks becomes "?".

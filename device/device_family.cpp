@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "device/device_family.h"
 
-#include <cstdio>
+#include "base/hex_text.h"
 
 namespace ryvorn {
 
@@ -10,12 +10,6 @@ std::string DeviceFamilyText(uint16_t idCode) {
         if (family.IdCode == idCode) return family.Text;
     }
     return "IdCode: " + HexDigits(idCode, 4);
-}
-
-std::string HexDigits(uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%.*X", digits, static_cast<unsigned>(value));
-    return text;
 }
 
 std::string VersionText(uint16_t version) {

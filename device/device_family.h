@@ -33,8 +33,6 @@ inline constexpr std::array<TDeviceFamily, 13> DeviceFamilies{{
 // a code outside the table.
 std::string DeviceFamilyText(uint16_t idCode);
 
-// Upper-case hexadecimal with at least `digits` digits ("%.*X").
-std::string HexDigits(uint32_t value, int digits);
 // A 16-bit version as major and minor, two digits each: 0x0205 gives "02.05".
 std::string VersionText(uint16_t version);
 // The serial number in eight digits.

@@ -3,7 +3,7 @@
 
 #include <stdexcept>
 
-#include "link/ip_address.h"
+#include "link/link_settings.h"
 
 namespace ryvorn {
 
@@ -36,11 +36,7 @@ void TOxDevice::Install(TModuleSlot slot, std::unique_ptr<TOxModule> module) {
     LastInstalled_ = index;
 }
 
-std::string TOxDevice::AddressText() const {
-    // IPv4 addresses from 128.0.0.0 up are negative as signed numbers: compare unsigned.
-    const auto address = static_cast<uint32_t>(Address_.load());
-    return address < 256 ? std::to_string(address) : AddressToString(address);
-}
+std::string TOxDevice::AddressText() const { return LinkAddressText(Address_.load()); }
 
 void TOxDevice::SetAddress(int32_t address) {
     Address_ = address;

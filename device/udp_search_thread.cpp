@@ -2,6 +2,7 @@
 #include "device/udp_search_thread.h"
 
 #include "base/byte_reader.h"
+#include "base/ipv4_text.h"
 #include "device/basic_commands.h"
 #include "link/com_udp.h"
 #include "link/ip_address.h"
@@ -25,7 +26,9 @@ void TUdpSearchThread::Start() {
 }
 
 void TUdpSearchThread::SetSearchAddress(const std::string& text) {
-    BroadcastAddress_ = BroadCastAddress(StringToAddress(text));
+    // No address, no network to broadcast on: the search ends with "no broadcast address".
+    const std::optional<uint32_t> address = ParseIpv4(text);
+    BroadcastAddress_ = address ? BroadCastAddress(*address) : 0;
 }
 
 void TUdpSearchThread::SetCycles(int cycles) {
@@ -146,7 +149,7 @@ TUdpSearchThread::TState TUdpSearchThread::QuestionNext() {
         Replies_.pop_front();
     }
     TSearchResult result;
-    result.CurrentAddress = StringToAddress(reply.first);
+    result.CurrentAddress = ParseIpv4(reply.first).value_or(0);
     result.FoundIdCode = reply.second;
     Udp_->SetAddress(static_cast<int32_t>(result.CurrentAddress));
     // A controller that replied to the broadcast but fails any of these is not reported.

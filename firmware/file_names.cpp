@@ -2,7 +2,6 @@
 #include "firmware/file_names.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace ryvorn {
 
@@ -16,12 +15,6 @@ bool HasExtension(std::string_view fileName, std::string_view extension) {
             std::toupper(static_cast<unsigned char>(extension[i])))
             return false;
     return true;
-}
-
-std::string HexText(unsigned long long value, int digits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%0*llX", digits, value);
-    return text;
 }
 
 }  // namespace ryvorn

@@ -9,7 +9,4 @@ namespace ryvorn {
 // Whether a file name ends in extension (given with its dot), ignoring case.
 bool HasExtension(std::string_view fileName, std::string_view extension);
 
-// The upper-case hexadecimal text of a value with at least digits digits ("%.8X").
-std::string HexText(unsigned long long value, int digits);
-
 }  // namespace ryvorn

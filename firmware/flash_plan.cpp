@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "base/atomic_file.h"
-#include "firmware/file_names.h"
+#include "base/hex_text.h"
 #include "firmware/flash_prog.h"
 
 namespace ryvorn {
@@ -58,7 +58,7 @@ std::shared_ptr<const std::string> LoadFlashImage(const TFlashImage& image) {
     const std::uint64_t end =
         std::uint64_t{image.Offset} + bytes->size() + FlashTailSize(image.Processor, image.Checksum);
     if (end > 0x100000000ull)
-        Refuse(image, "at $" + HexText(image.Offset, 8) + " runs past the end of the address space");
+        Refuse(image, "at $" + HexDigits(image.Offset, 8) + " runs past the end of the address space");
     return bytes;
 }
 
@@ -84,15 +84,17 @@ bool LandsOnErasedFlash(const TFlashInfo& layout, std::uint64_t at, std::size_t 
 
 std::string CheckFlashPlacement(const TFlashInfo& layout, std::uint32_t offset, std::size_t size,
                                 std::size_t blockSize, std::size_t tail, std::set<std::uint64_t>& erased) {
-    const auto place = [&] { return "at $" + HexText(offset, 8) + " (" + std::to_string(size) + " bytes)"; };
+    const auto place = [&] {
+        return "at $" + HexDigits(offset, 8) + " (" + std::to_string(size) + " bytes)";
+    };
     const std::uint64_t end = std::uint64_t{offset} + size + tail;
     const auto first = FindFlashSector(layout, offset);
     const auto last = FindFlashSector(layout, end - 1);
     if (!first || !last) {
         std::uint64_t flashEnd = layout.Start;
         for (std::uint32_t s : layout.Sectors) flashEnd += s;
-        return place() + " does not fit the controller's flash ($" + HexText(layout.Start, 8) + " to $" +
-               HexText(flashEnd - 1, 8) + ")";
+        return place() + " does not fit the controller's flash ($" + HexDigits(layout.Start, 8) + " to $" +
+               HexDigits(flashEnd - 1, 8) + ")";
     }
     const auto step = [&](std::uint64_t at, std::size_t length, std::size_t reach) {
         const auto erase = SectorToErase(layout, at, length, reach);
@@ -105,7 +107,7 @@ std::string CheckFlashPlacement(const TFlashInfo& layout, std::uint32_t offset, 
         if (step(at, n, blockSize)) continue;
         const auto sector = FindFlashSector(layout, at);
         const std::string range =
-            "$" + HexText(sector->Start, 8) + " to $" + HexText(sector->Start + sector->Size - 1, 8);
+            "$" + HexDigits(sector->Start, 8) + " to $" + HexDigits(sector->Start + sector->Size - 1, 8);
         if (at != offset) return place() + " reaches the sector " + range + " without erasing it";
         return place() + " starts inside the sector " + range +
                " that nothing before it erases: its bytes would go over flash that was never erased "

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "base/atomic_file.h"
+#include "base/hex_text.h"
 #include "device/main_thread_invoker.h"
-#include "firmware/file_names.h"
 #include "firmware/flash_plan.h"
 #include "link/base_protocol.h"
 #include "link/com_udp.h"
@@ -53,13 +53,6 @@ class LinkSettingsGuard {
 };
 
 }  // namespace
-
-std::string FlashAddressText(std::int32_t address) {
-    const auto a = static_cast<std::uint32_t>(address);
-    if (a < 256) return std::to_string(a);
-    return std::to_string(a >> 24) + "." + std::to_string(a >> 16 & 0xFF) + "." +
-           std::to_string(a >> 8 & 0xFF) + "." + std::to_string(a & 0xFF);
-}
 
 TFlashProg::TFlashProg(TBaseProtocol* protocol, std::vector<std::int32_t> addresses,
                        TMainThreadInvoker& invoker, TFlashTimings timings, TClock clock)
@@ -331,7 +324,7 @@ void TFlashProg::RunImages(TFlashDeviceResult& device) {
     if (chosen.empty()) {
         Report(fsNotSuitable);
         return Abandon(device, device.IdKnown
-                                   ? "no image of the package is for id code " + HexText(device.IdCode, 4)
+                                   ? "no image of the package is for id code " + HexDigits(device.IdCode, 4)
                                    : "no image of the package can be chosen without its id code");
     }
     // The target is started after the last image written when any image asks for it (the
@@ -364,12 +357,12 @@ bool TFlashProg::ImageIsFor(const TFlashImage& image, const TFlashDeviceResult& 
     if (image.HardwareId == 0) return true;
     if (device.IdKnown) {
         if (image.HardwareId == device.IdCode) return true;
-        reason = "for id code " + HexText(image.HardwareId, 4) + ", not " + HexText(device.IdCode, 4);
+        reason = "for id code " + HexDigits(image.HardwareId, 4) + ", not " + HexDigits(device.IdCode, 4);
         return false;
     }
     // A boot loader tells no id code: a package for one id code only is for this controller.
     if (PackageIds_.size() == 1 && PackageIds_[0] == image.HardwareId) return true;
-    reason = "for id code " + HexText(image.HardwareId, 4) + "; the controller's id code is unknown";
+    reason = "for id code " + HexDigits(image.HardwareId, 4) + "; the controller's id code is unknown";
     return false;
 }
 
@@ -418,7 +411,7 @@ bool TFlashProg::Identify(TFlashDeviceResult& device) {
     const bool answered = Call([this, id, answer] { *answer = OnIdCheck(id); });
     if (answered && *answer) return true;
     Report(fsNotSuitable);
-    Abandon(device, answered ? "the package is not for id code " + HexText(id, 4) : "the run was stopped");
+    Abandon(device, answered ? "the package is not for id code " + HexDigits(id, 4) : "the run was stopped");
     return false;
 }
 
@@ -618,7 +611,7 @@ bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_
     const auto erase = SectorToErase(layout, at, length, reach);
     if (!erase) {
         Report(fsFailed);
-        Abandon(device, "$" + HexText(at, 8) + " lies outside the controller's flash");
+        Abandon(device, "$" + HexDigits(at, 8) + " lies outside the controller's flash");
         return false;
     }
     if (*erase) {
@@ -627,7 +620,7 @@ bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_
         if (!OxFlashErase(*Protocol_, static_cast<std::uint32_t>(last))) {
             Protocol_->Reset();
             Report(fsFailed);
-            Abandon(device, "erasing the sector at $" + HexText((*erase)->Start, 8) + " failed");
+            Abandon(device, "erasing the sector at $" + HexDigits((*erase)->Start, 8) + " failed");
             return false;
         }
         erased.insert((*erase)->Start);
@@ -635,7 +628,7 @@ bool TFlashProg::EraseIfReached(TFlashInfo& layout, std::uint64_t at, std::size_
     }
     if (LandsOnErasedFlash(layout, at, length, erased)) return true;
     Report(fsFailed);
-    Abandon(device, "$" + HexText(at, 8) + " lies in a sector that was not erased");
+    Abandon(device, "$" + HexDigits(at, 8) + " lies in a sector that was not erased");
     return false;
 }
 
@@ -681,7 +674,7 @@ bool TFlashProg::WriteImage(std::size_t index, const TImageStep& step, TFlashDev
                           {reinterpret_cast<const std::uint8_t*>(block.data()), block.size()})) {
             Protocol_->Reset();
             Report(fsFailed);
-            Abandon(device, "writing the block at $" + HexText(at, 8) + " failed");
+            Abandon(device, "writing the block at $" + HexDigits(at, 8) + " failed");
             return false;
         }
         if (!cortex && !Sleep(Timings_.BlockPause)) return false;
@@ -702,7 +695,7 @@ bool TFlashProg::WriteImage(std::size_t index, const TImageStep& step, TFlashDev
             ok = OxFlashWrite(*Protocol_, static_cast<std::uint32_t>(at), tail);
             if (!ok) {
                 Protocol_->Reset();
-                Abandon(device, "writing the checksum at $" + HexText(at, 8) + " failed");
+                Abandon(device, "writing the checksum at $" + HexDigits(at, 8) + " failed");
             }
         }
         Report(ok ? fsIdle : fsFailed);

@@ -233,7 +233,4 @@ TTargetAnswer WaitForApplication(TBaseProtocol& protocol, const TFlashTimings& t
                                  const std::function<void()>& arpFlush,
                                  const std::function<bool(std::chrono::milliseconds)>& pause);
 
-// Dotted IPv4 text for an address of 256 or more, decimal otherwise.
-std::string FlashAddressText(std::int32_t address);
-
 }  // namespace ryvorn

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <utility>
 
-#include "firmware/file_names.h"
+#include "base/hex_text.h"
 #include "firmware/update_manager.h"
 
 namespace ryvorn {
@@ -55,7 +55,8 @@ bool IsHexId(std::string_view digits) {
 
 std::string RangeText(const TInfoValueRange& range) {
     const auto text = [&range](std::int64_t v) {
-        return range.Hex && v > 9 ? "$" + HexText(static_cast<unsigned long long>(v), 1) : std::to_string(v);
+        return range.Hex && v > 9 ? "$" + HexDigits(static_cast<unsigned long long>(v), 1)
+                                  : std::to_string(v);
     };
     return "(" + text(range.Min) + " to " + text(range.Max) + ")";
 }

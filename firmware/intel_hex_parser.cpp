@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "firmware/intel_hex_parser.h"
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/hex_text.h"
 
 namespace ryvorn {
 
@@ -26,20 +26,6 @@ std::string Hex4(std::int64_t value) {
     std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFF));
     return text;
 }
-
-// The value of each hexadecimal digit, -1 for any other character.
-constexpr auto HexDigits = [] {
-    std::array<signed char, 256> table{};
-    for (auto& v : table) v = -1;
-    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'A'; c <= 'F'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'A' + 10);
-    for (int c = 'a'; c <= 'f'; ++c)
-        table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    return table;
-}();
-
-int HexDigit(char c) { return HexDigits[static_cast<unsigned char>(c)]; }
 
 // The bytes of a record's hexadecimal digits (after the ':'); false on a non-hex digit.
 bool DecodeHexDigits(std::string_view digits, std::string& bytes) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/hex_text.h"
 #include "base/ini_file.h"
 #include "firmware/file_names.h"
 #include "firmware/image_info_values.h"
@@ -29,19 +30,12 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Hexadecimal digits only; false when empty, not hexadecimal or above 32 bits.
 bool ParseHex32(std::string_view digits, std::uint32_t& value) {
     if (digits.empty()) return false;
     std::uint64_t v = 0;
     for (char c : digits) {
-        const int d = HexValue(c);
+        const int d = HexDigit(c);
         if (d < 0) return false;
         v = v << 4 | static_cast<unsigned>(d);
         if (v > 0xFFFFFFFFull) return false;
@@ -117,7 +111,7 @@ std::vector<std::uint32_t> ParseFilterIds(std::string_view filter) {
         digits.clear();
     };
     for (char c : filter) {
-        if (HexValue(c) >= 0)
+        if (HexDigit(c) >= 0)
             digits.push_back(c);
         else if (c == ';')
             finish();

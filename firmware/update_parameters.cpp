@@ -5,7 +5,7 @@
 #include <charconv>
 #include <vector>
 
-#include "link/ip_address.h"
+#include "base/ipv4_text.h"
 
 namespace ryvorn {
 
@@ -104,9 +104,9 @@ std::optional<TSearchLineDevice> ParseSearchLine(std::string_view line) {
 bool ParseDeviceAddress(std::string_view text, std::int32_t& address) {
     const std::string trimmed = TrimmedText(text);
     if (trimmed.find('.') != std::string::npos) {
-        const std::uint32_t ip = StringToAddress(trimmed);
-        if (ip == 0 || AddressToString(ip) != trimmed) return false;
-        address = static_cast<std::int32_t>(ip);
+        const std::optional<std::uint32_t> ip = ParseIpv4(trimmed);
+        if (!ip || *ip == 0) return false;
+        address = static_cast<std::int32_t>(*ip);
         return true;
     }
     unsigned station = 0;

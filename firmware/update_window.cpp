@@ -6,9 +6,11 @@
 #include <ctime>
 #include <filesystem>
 
+#include "base/hex_text.h"
 #include "device/main_thread_invoker.h"
 #include "firmware/file_names.h"
 #include "firmware/package_opening.h"
+#include "link/link_settings.h"
 #include "link/ox_udp.h"
 
 namespace ryvorn {
@@ -171,7 +173,7 @@ bool TUpdateWindowCore::SetCurrentFile(const std::string& file) {
     return true;
 }
 
-std::string TUpdateWindowCore::OffsetCaption() const { return "Offset $" + HexText(FlashOffset_, 6); }
+std::string TUpdateWindowCore::OffsetCaption() const { return "Offset $" + HexDigits(FlashOffset_, 6); }
 
 bool TUpdateWindowCore::SetOffsetText(const std::string& hexText) {
     std::uint32_t offset = 0;
@@ -256,7 +258,7 @@ bool TUpdateWindowCore::StartRun(bool unattended) {
     if (!GoesThroughManager(CurrentFile_)) {
         Prog_->AddImage({CurrentFile_, Processor_, 0, StartTarget_, Checksum_, 0, FlashOffset_});
         Log_.Add(ulInfo, " Image    : " + CurrentFile_);
-        Log_.Add(ulInfo, " Offset   : $" + HexText(FlashOffset_, 8));
+        Log_.Add(ulInfo, " Offset   : $" + HexDigits(FlashOffset_, 8));
         Log_.Add(ulInfo, " Processor: " + ProcessorName(Processor_));
         Log_.Add(ulInfo, " Checksum : " + std::string(ChecksumText(Checksum_)));
         return StartProgrammer();
@@ -291,7 +293,7 @@ bool TUpdateWindowCore::ContinueRun() {
         Log_.Add(ulInfo, "Image Nr : " + std::to_string(i + 1));
         Log_.Add(ulInfo, "Image    : " + a.ImageFile);
         Log_.Add(ulInfo, "Processor: " + ProcessorName(a.Processor));
-        Log_.Add(ulInfo, "Offset   : $" + HexText(a.Offset, 8));
+        Log_.Add(ulInfo, "Offset   : $" + HexDigits(a.Offset, 8));
         Log_.Add(ulInfo, "GateWay  : " + std::to_string(a.GatewayPort));
         Log_.Add(ulInfo, "Checksum : " + std::string(ChecksumText(a.Checksum)));
         Log_.Add(ulInfo, "Hardware : " + a.HardwareFilter);
@@ -358,9 +360,9 @@ std::string TUpdateWindowCore::RunQuestion(const std::vector<int>& rows) const {
     }
     text += "\n\nImages:";
     const auto describe = [](const TFlashImage& image) {
-        return " at $" + HexText(image.Offset, 8) + ", " + ProcessorName(image.Processor) + ", checksum " +
+        return " at $" + HexDigits(image.Offset, 8) + ", " + ProcessorName(image.Processor) + ", checksum " +
                (image.Checksum ? "on" : "off") +
-               (image.HardwareId ? ", for id code " + HexText(image.HardwareId, 4) : std::string());
+               (image.HardwareId ? ", for id code " + HexDigits(image.HardwareId, 4) : std::string());
     };
     for (std::size_t i = 0; Prog_ && i < Prog_->Images().size(); ++i) {
         const TFlashImage& image = Prog_->Images()[i];
@@ -376,7 +378,7 @@ std::string TUpdateWindowCore::RunQuestion(const std::vector<int>& rows) const {
 void TUpdateWindowCore::OnStatus(std::int32_t address, std::uint8_t code) {
     const std::string text = FlashStatusText(code);
     if (text.empty()) return;
-    const std::string line = "Device " + FlashAddressText(address) + ", status: " + text;
+    const std::string line = "Device " + LinkAddressText(address) + ", status: " + text;
     if (line == LastStatusLine_) return;
     LastStatusLine_ = line;
     Log_.Add(IsErrorCode(code) ? ulError : ulStatus, line);
@@ -400,7 +402,7 @@ void TUpdateWindowCore::OnDeviceDone() {
     const bool updated = !results.empty() && results.back().Updated();
     if (!results.empty()) {
         const TFlashDeviceResult& r = results.back();
-        const std::string device = "Device " + FlashAddressText(r.Address);
+        const std::string device = "Device " + LinkAddressText(r.Address);
         if (r.FoundInBootLoader) Log_.Add(ulStatus, device + " was found running its boot loader");
         for (std::size_t i = 0; i < r.Images.size(); ++i)
             if (r.Images[i].LeftOut)

@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "link/link_factory.h"
 
-#include <arpa/inet.h>
-
 #include "link/com_udp.h"
 #include "link/comport.h"
-#include "link/ip_address.h"
 #include "link/ox_udp.h"
 #include "link/varnel.h"
 
@@ -22,56 +19,78 @@ TLink::~TLink() {
 
 namespace {
 
-std::unique_ptr<TLink> OpenSerial(const LinkSettings& s, std::string& error) {
+TLinkParts SerialParts(const LinkSettings& s) {
     auto port = std::make_unique<TComport>();
-    if (!s.SerialPath.empty()) port->SetDevicePath(s.SerialPath);
-    port->SetPort(s.SerialPort);
-    port->SetBaudrate(s.Baudrate);
+    if (s.Type != LinkSettings::Layer::Usb && !s.SerialPath.empty()) port->SetDevicePath(s.SerialPath);
+    SetLinkPorts(*port, s);
     auto protocol = std::make_unique<TVArnel>(port.get());
     // The controllers never acknowledge with DLE ACK on these links.
     protocol->SetNoHandshake(true);
     protocol->SetRetries(1);
-    auto prot = std::make_unique<TOXProt>(std::move(protocol));
-    if (!prot->Running()) {
-        // The port's own words say which device and why ("/dev/ttyUSB0: Permission denied
-        // (add the user to the group dialout)").
-        error = "cannot open serial port " + port->LastOpenError();
-        return nullptr;
-    }
-    prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::SerialDefaultTimeout);
-    // After the protocol thread exists: its constructor sets the protocol's own time-out
-    // (that of the basic commands, sent outside the queue) to 100 ms.
-    prot->Protocol()->SetTimeout(s.Timeout ? s.Timeout : TLink::SerialProtocolTimeout);
-    return std::make_unique<TLink>(std::move(port), std::move(prot), s.BusAddress);
+    return {std::move(port), std::move(protocol)};
 }
 
-std::unique_ptr<TLink> OpenUdp(const LinkSettings& s, std::string& error) {
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, s.UdpHost.c_str(), &parsed) != 1) {
-        error = "not an IPv4 address: " + s.UdpHost;
-        return nullptr;
-    }
+TLinkParts UdpParts(const LinkSettings& s, const TPortInUseHandler& onPortInUse) {
     auto udp = std::make_unique<TComUdp>();
     udp->SetLocalPort(s.LocalPort);
-    udp->SetRemotePort(s.RemotePort);
+    SetLinkPorts(*udp, s);
     udp->SetRemoteHost(s.UdpHost);
-    if (s.OnPortInUse) udp->SetPortInUseHandler(s.OnPortInUse);
+    if (onPortInUse) udp->SetPortInUseHandler(onPortInUse);
     auto protocol = std::make_unique<TOxUdp>(udp.get());
-    auto prot = std::make_unique<TOXProt>(std::move(protocol));
-    if (!prot->Running()) {
-        error = "cannot open a UDP socket: " + udp->LastOpenError();
-        return nullptr;
-    }
-    prot->SetDefaultTimeout(s.Timeout ? s.Timeout : TLink::UdpDefaultTimeout);
-    prot->Protocol()->SetTimeout(s.Timeout ? s.Timeout : TLink::UdpDefaultTimeout);  // as on serial links
-    return std::make_unique<TLink>(std::move(udp), std::move(prot),
-                                   static_cast<int32_t>(StringToAddress(s.UdpHost)));
+    return {std::move(udp), std::move(protocol)};
 }
 
 }  // namespace
 
-std::unique_ptr<TLink> OpenLink(const LinkSettings& settings, std::string& error) {
-    return settings.Type == LinkSettings::Layer::Udp ? OpenUdp(settings, error) : OpenSerial(settings, error);
+bool BuildLink(const LinkSettings& settings, TLinkParts& parts, std::string& error,
+               const TPortInUseHandler& onPortInUse) {
+    error = LinkSettingsProblem(settings);
+    if (!error.empty()) return false;
+    parts =
+        settings.Type == LinkSettings::Layer::Udp ? UdpParts(settings, onPortInUse) : SerialParts(settings);
+    return true;
+}
+
+void SetLinkPorts(TComMedium& medium, const LinkSettings& s) {
+    if (auto* port = dynamic_cast<TComport*>(&medium)) {
+        if (s.Type == LinkSettings::Layer::Usb) {
+            // The USB page has no baud rate: the adapter's port opens at the port's own.
+            port->SetPort(s.UsbPort);
+        } else {
+            port->SetPort(s.SerialPort);
+            port->SetBaudrate(s.Baudrate);
+        }
+    } else if (auto* udp = dynamic_cast<TComUdp*>(&medium)) {
+        udp->SetRemotePort(s.RemotePort);
+    }
+}
+
+void SetLinkTimeouts(TOXProt& prot, const LinkSettings& s) {
+    const bool udp = s.Type == LinkSettings::Layer::Udp;
+    prot.SetDefaultTimeout(s.Timeout ? s.Timeout
+                           : udp     ? TLink::UdpDefaultTimeout
+                                     : TLink::SerialDefaultTimeout);
+    if (TBaseProtocol* protocol = prot.Protocol())
+        protocol->SetTimeout(s.Timeout ? s.Timeout
+                             : udp     ? TLink::UdpDefaultTimeout
+                                       : TLink::SerialProtocolTimeout);
+}
+
+std::unique_ptr<TLink> OpenLink(const LinkSettings& settings, std::string& error,
+                                const TPortInUseHandler& onPortInUse) {
+    TLinkParts parts;
+    if (!BuildLink(settings, parts, error, onPortInUse)) return nullptr;
+    auto prot = std::make_unique<TOXProt>(std::move(parts.Protocol));
+    if (!prot->Running()) {
+        // The transport's own words say which device and why ("/dev/ttyUSB0: Permission
+        // denied (add the user to the group dialout)").
+        error = settings.Type == LinkSettings::Layer::Udp
+                    ? "cannot open a UDP socket: " + parts.Medium->LastOpenError()
+                    : "cannot open serial port " + parts.Medium->LastOpenError();
+        return nullptr;
+    }
+    SetLinkTimeouts(*prot, settings);
+    return std::make_unique<TLink>(std::move(parts.Medium), std::move(prot), LinkAddress(settings));
 }
 
 }  // namespace ryvorn

@@ -6,33 +6,41 @@
 #include <memory>
 #include <string>
 
+#include "link/base_protocol.h"
 #include "link/com_medium.h"
+#include "link/link_settings.h"
 #include "link/ox_prot.h"
 
 namespace ryvorn {
 
-// What the application (and the command line) needs to build one link.
-struct LinkSettings {
-    enum class Layer { Serial, Udp };
-    Layer Type = Layer::Serial;
-    // Serial: a device path, or else a port number mapped by SerialPortMap.
-    std::string SerialPath;
-    uint8_t SerialPort = 1;
-    uint32_t Baudrate = 57600;
-    uint8_t BusAddress = 0;
-    // UDP: the controller's IPv4 address and the ports.
-    std::string UdpHost;
-    uint16_t RemotePort = 6768;
-    uint16_t LocalPort = 0;
-    // The protocol thread's request time-out; 0 gives the layer's default (200 ms on
-    // serial links, 1000 ms on UDP).
-    uint16_t Timeout = 0;
-    // Shown when the local UDP port is taken.
-    std::function<void(const std::string&)> OnPortInUse;
+// Told when the local UDP port is taken (the message says which and what is done).
+using TPortInUseHandler = std::function<void(const std::string&)>;
+
+// The transport of a link and the frame protocol on it, set up as every link of the
+// program is set up (serial and USB: no DLE handshake, one retry), not yet open.
+struct TLinkParts {
+    std::unique_ptr<TComMedium> Medium;
+    std::unique_ptr<TBaseProtocol> Protocol;
 };
 
-// One open link: the transport, the frame protocol on it and its protocol thread,
-// set up as the application sets them up (serial: no-handshake mode, one retry).
+// The one builder of links: the window, the command line, the search and the firmware
+// update all take their transport and frame protocol from here. False, with the reason,
+// when the settings cannot make a link (LinkSettingsProblem).
+bool BuildLink(const LinkSettings& settings, TLinkParts& parts, std::string& error,
+               const TPortInUseHandler& onPortInUse = {});
+
+// The settings' port numbers and baud rate on a transport built for them (UDP: the remote
+// port; the local one is fixed once the socket is open). The window puts them back before
+// every connect: a tool that shared the link may have left others (the firmware update
+// routes images through gateway ports).
+void SetLinkPorts(TComMedium& medium, const LinkSettings& settings);
+
+// The layer's time-outs on the protocol thread that runs the link's frame protocol. Only
+// once the thread holds the protocol: taking it sets the protocol's own time-out (that of
+// the basic commands, sent outside the queue) to 100 ms.
+void SetLinkTimeouts(TOXProt& prot, const LinkSettings& settings);
+
+// One open link: the transport, the frame protocol on it and its protocol thread.
 class TLink {
   public:
     static constexpr uint16_t SerialDefaultTimeout = 200;
@@ -56,7 +64,9 @@ class TLink {
     int32_t Address_;
 };
 
-// Builds and opens the link; nullptr with a message when it cannot be opened.
-std::unique_ptr<TLink> OpenLink(const LinkSettings& settings, std::string& error);
+// Builds the link, opens it and starts its protocol thread; nullptr with the reason when
+// it cannot be built or opened.
+std::unique_ptr<TLink> OpenLink(const LinkSettings& settings, std::string& error,
+                                const TPortInUseHandler& onPortInUse = {});
 
 }  // namespace ryvorn

@@ -3,23 +3,39 @@
 
 #include <stdexcept>
 
+#include "base/ipv4_text.h"
+
 namespace ryvorn {
 
 namespace {
 
-// A whole number, with nothing else in the field; the message names the text like the
-// platform's own conversion error.
-int FieldToInt(const std::string& text) {
+// Port numbers as a UDP socket takes them.
+constexpr int MaxPort = 65535;
+
+// A whole number, with nothing else in the field.
+std::optional<int> FieldToInt(const std::string& text) {
     size_t used = 0;
     int value = 0;
     try {
         value = std::stoi(text, &used);
     } catch (const std::exception&) {
-        used = 0;
+        return std::nullopt;
     }
-    if (used == 0 || used != text.size())
-        throw std::invalid_argument("'" + text + "' is not a valid integer value");
+    if (used == 0 || used != text.size()) return std::nullopt;
     return value;
+}
+
+std::optional<uint16_t> PortValue(const std::string& text) {
+    const std::optional<int> port = FieldToInt(text);
+    if (!port || *port < 0 || *port > MaxPort) return std::nullopt;
+    return static_cast<uint16_t>(*port);
+}
+
+// Why a port field holds no port; empty when it does.
+std::string PortProblem(const char* field, const std::string& text) {
+    if (PortValue(text)) return {};
+    if (!FieldToInt(text)) return std::string(field) + ": \"" + text + "\" is not a whole number";
+    return std::string(field) + ": " + text + " is not a port number (0 to " + std::to_string(MaxPort) + ")";
 }
 
 }  // namespace
@@ -70,8 +86,8 @@ void TLinkSetupModel::SetLocalPort(int port) {
     CheckDefaults();
 }
 
-int TLinkSetupModel::RemotePort() const { return FieldToInt(RemotePortText_); }
-int TLinkSetupModel::LocalPort() const { return FieldToInt(LocalPortText_); }
+std::optional<int> TLinkSetupModel::RemotePort() const { return FieldToInt(RemotePortText_); }
+std::optional<int> TLinkSetupModel::LocalPort() const { return FieldToInt(LocalPortText_); }
 
 void TLinkSetupModel::SetDefaultLocalPort(int port) {
     DefaultLocalPort_ = port;
@@ -127,6 +143,30 @@ void TLinkSetupModel::SetActivePage(int page) {
 }
 
 bool TLinkSetupModel::OkEnabled() const { return ActivePage_ != UsbPage || UsbPort() >= 0; }
+
+std::vector<std::string> TLinkSetupModel::Problems() const {
+    if (ActivePage_ != UdpPage) return {};
+    std::vector<std::string> problems;
+    for (std::string problem :
+         {Ipv4FieldProblem("Remote IP addr", IpAddress), PortProblem("Remote port", RemotePortText_),
+          PortProblem("Local port", LocalPortText_)}) {
+        if (!problem.empty()) problems.push_back(std::move(problem));
+    }
+    return problems;
+}
+
+LinkSettings TLinkSetupModel::Link(const LinkSettings& base) const {
+    LinkSettings link = base;
+    link.Type = static_cast<LinkSettings::Layer>(ActivePage_);
+    if (Baudrate() > 0) link.Baudrate = Baudrate();
+    if (DeviceAddress_ >= 0 && DeviceAddress_ <= 255) link.BusAddress = static_cast<uint8_t>(DeviceAddress_);
+    link.UdpHost = IpAddress;
+    link.RemotePort = PortValue(RemotePortText_).value_or(base.RemotePort);
+    link.LocalPort = PortValue(LocalPortText_).value_or(base.LocalPort);
+    const int usb = UsbPort();
+    if (ActivePage_ == UsbPage && usb >= 0 && usb <= 255) link.UsbPort = static_cast<uint8_t>(usb);
+    return link;
+}
 
 std::vector<std::string> PingCommand(const std::string& address) {
     // The Debian alternative names the user's terminal (every one of them takes -T and

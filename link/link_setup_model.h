@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "link/link_settings.h"
 #include "link/usb_discover.h"
 
 namespace ryvorn {
@@ -30,7 +32,7 @@ int BaudIndex(uint32_t rate);
 
 // The "Communication Setup" dialog's rules, without widgets: the dialog's pages show and
 // edit this state, and tests drive it directly. The pages are numbered as the link layer
-// of the settings.
+// of the settings. What the pages hold becomes a link through Link, once Problems has none.
 class TLinkSetupModel {
   public:
     enum Page { ComPage = 0, UdpPage = 1, UsbPage = 2 };
@@ -63,10 +65,9 @@ class TLinkSetupModel {
     void SetLocalPortText(const std::string& text) { LocalPortText_ = text; }
     const std::string& RemotePortText() const { return RemotePortText_; }
     const std::string& LocalPortText() const { return LocalPortText_; }
-    // The field texts as numbers; throw std::invalid_argument when a text is not a whole
-    // number.
-    int RemotePort() const;
-    int LocalPort() const;
+    // The field texts as numbers; none while a text is not a whole number (Problems says so).
+    std::optional<int> RemotePort() const;
+    std::optional<int> LocalPort() const;
     void SetDefaultLocalPort(int port);
     void SetDefaultRemotePort(int port);
     int DefaultLocalPort() const { return DefaultLocalPort_; }
@@ -93,6 +94,15 @@ class TLinkSetupModel {
 
     // OK is refused only on the USB page while no adapter is chosen.
     bool OkEnabled() const;
+
+    // Why the active page's values cannot make a link, one line a field, each naming the
+    // field as the page shows it ("Remote IP addr: ..."); empty when they can. Accepting
+    // the dialog is refused while there are any.
+    std::vector<std::string> Problems() const;
+    // The pages' values as a link on the active page's layer, over `base`, which gives what
+    // the pages do not hold (the serial port is the picker's). A field that holds no value
+    // (a port not typed whole, no adapter chosen) keeps base's.
+    LinkSettings Link(const LinkSettings& base) const;
 
   private:
     // After every port or default setter the box says whether the defaults are in use.

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/hex_text.h"
+
 namespace ryvorn::sim {
 
 namespace {
@@ -243,14 +245,9 @@ std::optional<std::string> SimFlashLoader::Command(const Words& w) {
     if (w.size() == 4 && w[1] == "dump" && ParseNumber(w[2], a) && ParseNumber(w[3], b)) {
         const auto place = a < 0 || b < 0 ? std::nullopt : Locate(uint64_t(a), uint64_t(b));
         if (!place) return "error: outside the flash";
-        static const char* digits = "0123456789ABCDEF";
-        std::string text = "boot dump ";
-        for (int64_t i = 0; i < b; ++i) {
-            const uint8_t v = (*place->Bytes)[static_cast<size_t>(place->Index) + static_cast<size_t>(i)];
-            text += digits[v >> 4];
-            text += digits[v & 15];
-        }
-        return text;
+        const std::span<const uint8_t> dumped(place->Bytes->data() + static_cast<size_t>(place->Index),
+                                              static_cast<size_t>(b));
+        return "boot dump " + HexBytes(dumped, "");
     }
     if (w.size() >= 4 && w[1] == "layout" && ParseNumber(w[2], a) && a >= 0 && a <= 0xFFFFFFFF) {
         std::vector<uint32_t> sectors;

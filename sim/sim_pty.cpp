@@ -11,20 +11,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/hex_text.h"
+
 namespace ryvorn::sim {
 
 namespace {
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string s;
-    for (uint8_t b : bytes) {
-        if (!s.empty()) s.push_back(' ');
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
-}
 
 void WriteAll(int fd, const uint8_t* data, size_t n) {
     while (n > 0) {
@@ -46,7 +37,7 @@ void WriteAll(int fd, const uint8_t* data, size_t n) {
 SimPty::SimPty(SimController& controller, SimFaults& faults, std::vector<uint8_t> addresses)
     : Line_(controller, faults, std::move(addresses)) {
     Line_.OnFrame = [this](uint8_t address, std::span<const uint8_t> payload) {
-        if (Log) Log("rx serial " + std::to_string(address) + ": " + Hex(payload));
+        if (Log) Log("rx serial " + std::to_string(address) + ": " + HexBytes(payload));
     };
 }
 

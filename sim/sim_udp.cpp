@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "base/hex_text.h"
+#include "base/ipv4_text.h"
 #include "link/ip_address.h"
 #include "sim/sim_serial_line.h"
 
@@ -58,7 +60,8 @@ bool SimUdp::Open(const std::string& host, uint16_t port, std::string& error) {
 }
 
 void SimUdp::OpenBroadcast() {
-    const uint32_t broadcast = BroadCastAddress(StringToAddress(Host_));
+    const std::optional<uint32_t> host = ParseIpv4(Host_);
+    const uint32_t broadcast = host ? BroadCastAddress(*host) : 0;
     if (broadcast == 0 || broadcast == 0xFFFF) return;
     BroadcastFd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (BroadcastFd_ < 0) return;
@@ -102,13 +105,7 @@ void SimUdp::Answer(const uint8_t* datagram, size_t length, const void* senderPt
     const auto* sender = static_cast<const sockaddr*>(senderPtr);
     const std::span<const uint8_t> request(datagram + 4, length - 4);
     if (Log) {
-        std::string hex;
-        for (uint8_t b : request) {
-            char t[4];
-            std::snprintf(t, sizeof t, hex.empty() ? "%02X" : " %02X", b);
-            hex += t;
-        }
-        Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + hex);
+        Log(std::string(broadcast ? "rx udp broadcast: " : "rx udp: ") + HexBytes(request));
     }
     const ReplyFaults f = Faults_.TakeForReply();
     const auto payload = Controller_.Reply(request, f, Unit_);

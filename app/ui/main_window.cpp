@@ -437,19 +437,9 @@ void TfrmMainExt::Beep() { QApplication::beep(); }
 
 void TfrmMainExt::Communication() {
     if (Setup_) return;
-    const TLinkChoice choice = Shell_->LinkChoice();
     Setup_ = new TComportSetup(this, TLinkSetupModel::AllPages);
     Setup_->setAttribute(Qt::WA_DeleteOnClose);
-    Setup_->SetSerialPort(choice.ComPort);
-    Setup_->SetBaudrate(uint32_t(choice.Baudrate));
-    Setup_->SetDeviceAddress(choice.SerialAddress);
-    Setup_->SetIpAddress(choice.IpAddress);
-    Setup_->SetDefaultLocalPort(0);
-    Setup_->SetDefaultRemotePort(6768);
-    Setup_->SetRemotePort(choice.RemotePort);
-    Setup_->SetLocalPort(choice.LocalPort);
-    Setup_->SetUsbPort(choice.UsbPort);
-    Setup_->SetActivePage(choice.Layer);
+    Setup_->SetLink(Shell_->Link());
     connect(Setup_, &QDialog::finished, this, &TfrmMainExt::ApplyCommunication);
     Setup_->open();
 }
@@ -468,22 +458,11 @@ void TfrmMainExt::ApplyCommunication(int result) {
     const bool goOnline = OnlineAfterSetup_;
     OnlineAfterSetup_ = false;
     if (result != TComportSetup::mrOk || !Setup_) return;
-    TLinkChoice choice = Shell_->LinkChoice();
-    choice.Layer = Setup_->ActivePage();
-    choice.ComPort = Setup_->SerialPort();
-    choice.Baudrate = int(Setup_->Baudrate());
-    choice.SerialAddress = Setup_->DeviceAddress();
-    choice.IpAddress = Setup_->IpAddress();
-    try {
-        choice.RemotePort = Setup_->RemotePort();
-        choice.LocalPort = Setup_->LocalPort();
-    } catch (const std::invalid_argument&) {
-        ShowMessage(TDialogKind::Error, "The UDP ports must be whole numbers; the link was not changed.", Ok);
-        return;
-    }
-    if (choice.Layer == 2) choice.UsbPort = Setup_->UsbPort();
+    // The dialog closes with OK only on values that make a link: its model refused the
+    // others, naming the field.
+    const LinkSettings link = Setup_->Link(Shell_->Link());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Shell_->ApplyLinkChoice(choice);
+    Shell_->ApplyLink(link);
     QApplication::restoreOverrideCursor();
     if (goOnline && !Shell_->Online()) ToggleOffline();
     UpdateActions();

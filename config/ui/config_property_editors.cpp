@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/ipv4_text.h"
 #include "base/number_format.h"
 #include "config/config_editor_rules.h"
 #include "config/config_text.h"
@@ -68,7 +69,11 @@ void TConfigPropertyEditor::BuildControls() {
     Message_->setObjectName(QStringLiteral("Message"));
 }
 
-void TConfigPropertyEditor::ShowValue() { Message_->setText(Shown(Property_.Message())); }
+void TConfigPropertyEditor::ShowValue() {
+    Message_->setText(Shown(Property_.Message()));
+    // The label is narrow: the whole message is a hover away.
+    Message_->setToolTip(Message_->text());
+}
 
 void TConfigPropertyEditor::PanelExit() {
     if (Modified() && OnApply) OnApply();
@@ -300,9 +305,19 @@ void TConfigPropertyIpAddressEditor::ShowValue() {
     }
     if (UserChanged_ && Edit_->hasFocus()) return;
     Edit_->setText(Property().Readable()
-                       ? QString::fromStdString(DottedAddress(static_cast<uint32_t>(Value().Value())))
+                       ? QString::fromStdString(FormatIpv4(static_cast<uint32_t>(Value().Value())))
                        : QStringLiteral("0.0.0.0"));
     UserChanged_ = false;
+}
+
+void TConfigPropertyIpAddressEditor::PanelExit() {
+    const std::string typed = Edit_ && UserChanged_ ? Taken(Edit_->text()) : std::string();
+    TConfigPropertyValueEditor::PanelExit();
+    // An emptied field is no value at all and needs no word; anything else typed that is
+    // no address would otherwise vanish without one.
+    if (typed.empty()) return;
+    const std::string problem = Ipv4FieldProblem(Property().Name, typed);
+    if (!problem.empty()) Property().SetMessage(problem);
 }
 
 bool TConfigPropertyIpAddressEditor::Modified() const {

@@ -171,6 +171,8 @@ class TConfigPropertyIpAddressEditor : public TConfigPropertyValueEditor {
     using TConfigPropertyValueEditor::TConfigPropertyValueEditor;
     void BuildControls() override;
     void ShowValue() override;
+    // An address not typed whole is not written: the message says why, naming the property.
+    void PanelExit() override;
     void StoreValue() override;
     bool Modified() const override;
     QLineEdit* Edit() const { return Edit_; }

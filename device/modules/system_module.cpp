@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "device/modules/system_module.h"
 
+#include "base/hex_text.h"
 #include "device/device_family.h"
 #include "device/interface_numbers.h"
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/hex_text.h"
 #include "device/catalogue/module_param_counts.h"
 
 namespace ryvorn {
@@ -26,13 +27,6 @@ std::vector<std::string> Words(const std::string& text) {
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

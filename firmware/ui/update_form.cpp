@@ -22,9 +22,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "base/hex_text.h"
 #include "device/ui/ox_search_list.h"
 #include "device/ui/qt_main_thread_invoker.h"
-#include "firmware/file_names.h"
 #include "firmware/ui/output_form.h"
 #include "firmware/ui/update_devices_list_view.h"
 #include "firmware/ui/update_devices_model.h"
@@ -205,9 +205,9 @@ void TUpdateForm::Exit() { close(); }
 
 void TUpdateForm::EditOffset() {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(this, QStringLiteral("Offset address"), QStringLiteral("Hex value"),
-                              QLineEdit::Normal, QString::fromLatin1(HexText(Core_->FlashOffset(), 6)), &ok);
+    const QString text = QInputDialog::getText(this, QStringLiteral("Offset address"),
+                                               QStringLiteral("Hex value"), QLineEdit::Normal,
+                                               QString::fromLatin1(HexDigits(Core_->FlashOffset(), 6)), &ok);
     if (!ok) return;
     if (!Core_->SetOffsetText(text.toStdString()))
         QMessageBox::warning(this, windowTitle(), QStringLiteral("Invalid value."));

@@ -15,8 +15,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "base/ipv4_text.h"
 #include "base/log.h"
-#include "link/ip_address.h"
 #include "link/ui/fra_com_setup.h"
 #include "link/ui/fra_udp_setup.h"
 #include "link/ui/fra_usb_setup.h"
@@ -67,23 +67,50 @@ void TComportSetup::Connect() {
     connect(Com_->Address(), &QSpinBox::valueChanged, this,
             [this](int value) { Model_.SetDeviceAddress(value); });
 
-    connect(Udp_->IpAddress(), &QLineEdit::textChanged, this,
-            [this](const QString& text) { Model_.IpAddress = text.toLatin1().toStdString(); });
+    connect(Udp_->IpAddress(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        Model_.IpAddress = text.toLatin1().toStdString();
+        ShowProblems({});
+    });
     connect(Udp_->Ping(), &QPushButton::clicked, this, &TComportSetup::Ping);
     connect(Udp_->UseDefaultPorts(), &QCheckBox::toggled, this, [this](bool checked) {
         Model_.SetUseDefaultPorts(checked);
         ShowPorts();
     });
-    connect(Udp_->RemotePort(), &QSpinBox::textChanged, this,
-            [this](const QString& text) { Model_.SetRemotePortText(text.toLatin1().toStdString()); });
-    connect(Udp_->LocalPort(), &QSpinBox::textChanged, this,
-            [this](const QString& text) { Model_.SetLocalPortText(text.toLatin1().toStdString()); });
+    connect(Udp_->RemotePort(), &QSpinBox::textChanged, this, [this](const QString& text) {
+        Model_.SetRemotePortText(text.toLatin1().toStdString());
+        ShowProblems({});
+    });
+    connect(Udp_->LocalPort(), &QSpinBox::textChanged, this, [this](const QString& text) {
+        Model_.SetLocalPortText(text.toLatin1().toStdString());
+        ShowProblems({});
+    });
 
     connect(Usb_->Discover(), &QPushButton::clicked, this, &TComportSetup::RunUsbDiscovery);
     connect(Usb_->Devices(), &QListWidget::currentRowChanged, this, [this](int row) {
         Model_.SetUsbSelection(row);
         UpdateOk();
     });
+}
+
+void TComportSetup::SetLink(const LinkSettings& link) {
+    const LinkSettings defaults;
+    SetSerialPort(link.SerialPort);
+    SetBaudrate(link.Baudrate);
+    SetDeviceAddress(link.BusAddress);
+    SetIpAddress(link.UdpHost);
+    SetDefaultLocalPort(defaults.LocalPort);
+    SetDefaultRemotePort(defaults.RemotePort);
+    SetRemotePort(link.RemotePort);
+    SetLocalPort(link.LocalPort);
+    SetUsbPort(link.UsbPort);
+    SetActivePage(static_cast<int>(link.Type));
+}
+
+LinkSettings TComportSetup::Link(const LinkSettings& base) const {
+    LinkSettings link = Model_.Link(base);
+    const int port = SerialPort();
+    if (port >= 0 && port <= 255) link.SerialPort = static_cast<uint8_t>(port);
+    return link;
 }
 
 void TComportSetup::SetSerialPort(int port) { Com_->Port()->SetPort(port); }
@@ -105,9 +132,10 @@ void TComportSetup::SetDeviceAddress(int address) {
 }
 
 void TComportSetup::SetIpAddress(const std::string& address) {
-    // Shown as the address conversion reads it, so the field never holds what the link
-    // would not use.
-    Udp_->IpAddress()->setText(QString::fromLatin1(AddressToString(StringToAddress(address))));
+    // A stored text that is no address is shown as it is, for the user to mend: OK refuses
+    // it, naming the field, until then.
+    const std::optional<uint32_t> parsed = ParseIpv4(address);
+    Udp_->IpAddress()->setText(QString::fromLatin1(parsed ? FormatIpv4(*parsed) : address));
 }
 
 void TComportSetup::SetRemotePort(int port) {
@@ -227,8 +255,18 @@ void TComportSetup::ShowUsbDevices() {
 
 void TComportSetup::UpdateOk() { Ok_->setEnabled(Model_.OkEnabled()); }
 
+void TComportSetup::ShowProblems(const std::vector<std::string>& problems) {
+    QStringList lines;
+    for (const std::string& problem : problems) lines << QString::fromLatin1(problem);
+    Udp_->Problems()->setText(lines.join(QLatin1Char('\n')));
+    Udp_->Problems()->setVisible(!lines.isEmpty());
+}
+
 void TComportSetup::accept() {
-    if (Model_.OkEnabled()) done(mrOk);
+    if (!Model_.OkEnabled()) return;
+    const std::vector<std::string> problems = Model_.Problems();
+    ShowProblems(problems);
+    if (problems.empty()) done(mrOk);
 }
 
 void TComportSetup::reject() { done(mrCancel); }

@@ -3,7 +3,9 @@
 
 #include <QDialog>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/link_setup_model.h"
 #include "link/serial_port_map.h"
@@ -21,8 +23,8 @@ class TfraUdpSetup;
 class TFraUsbSetup;
 
 // "Communication Setup": collects how the PC reaches the controller. The main window
-// presets it from the settings and applies what it returns; the rules live in
-// TLinkSetupModel and the pages only show and edit that state.
+// presets it with the link of the settings and applies the link it returns; the rules
+// live in TLinkSetupModel and the pages only show and edit that state.
 class TComportSetup : public QDialog {
     Q_OBJECT
 
@@ -36,6 +38,13 @@ class TComportSetup : public QDialog {
     TComportSetup(std::shared_ptr<TSerialPortSource> source, SerialPortMap map, QWidget* parent = nullptr,
                   int pageMask = TLinkSetupModel::AllPages);
 
+    // Every field from the link: serial port, baud rate, device address, IP address, the
+    // default ports (the link's defaults), the ports, USB port, and its layer's page.
+    void SetLink(const LinkSettings& link);
+    // The fields as a link over `base` (TLinkSetupModel::Link), the serial port the
+    // picker's when it has one.
+    LinkSettings Link(const LinkSettings& base) const;
+
     void SetSerialPort(int port);
     int SerialPort() const;
     void SetBaudrate(uint32_t rate);
@@ -46,9 +55,9 @@ class TComportSetup : public QDialog {
     std::string IpAddress() const { return Model_.IpAddress; }
     void SetRemotePort(int port);
     void SetLocalPort(int port);
-    // Throw std::invalid_argument when a field is not a whole number.
-    int RemotePort() const { return Model_.RemotePort(); }
-    int LocalPort() const { return Model_.LocalPort(); }
+    // None while a field is not a whole number.
+    std::optional<int> RemotePort() const { return Model_.RemotePort(); }
+    std::optional<int> LocalPort() const { return Model_.LocalPort(); }
     void SetDefaultLocalPort(int port);
     void SetDefaultRemotePort(int port);
     // A layer number: 0 serial, 1 UDP, 2 USB. Making the USB page active runs the
@@ -65,7 +74,9 @@ class TComportSetup : public QDialog {
     QTabWidget* Pages() const { return Pages_; }
     QPushButton* OkButton() const { return Ok_; }
 
-    // OK closes with mrOk, only while OK is enabled; Cancel and Escape with mrCancel.
+    // OK closes with mrOk, only while OK is enabled and the values make a link: else the
+    // page shows why, naming the fields, and the dialog stays open. Cancel and Escape close
+    // with mrCancel.
     void accept() override;
     void reject() override;
 
@@ -78,6 +89,7 @@ class TComportSetup : public QDialog {
     void ShowPorts();
     void ShowUsbDevices();
     void UpdateOk();
+    void ShowProblems(const std::vector<std::string>& problems);
 
     TLinkSetupModel Model_;
     TUsbDiscover Discover_;

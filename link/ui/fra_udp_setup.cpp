@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -19,8 +20,10 @@ TfraUdpSetup::TfraUdpSetup(QWidget* parent)
       UseDefaultPorts_(new QCheckBox(QStringLiteral("Use default port settings."))),
       PortPanel_(new QWidget),
       RemotePort_(new QSpinBox),
-      LocalPort_(new QSpinBox) {
-    // Four dotted numbers of up to three digits; the address conversion reads them.
+      LocalPort_(new QSpinBox),
+      Problems_(new QLabel) {
+    // Up to four dotted numbers of up to three digits, so that typing stays free; what is
+    // not a whole address is refused on OK.
     const QRegularExpression ipv4(QStringLiteral("\\d{1,3}(\\.\\d{1,3}){0,3}"));
     IpAddress_->setValidator(new QRegularExpressionValidator(ipv4, IpAddress_));
     Ping_->setToolTip(QStringLiteral("Ping Ip address"));
@@ -45,6 +48,11 @@ TfraUdpSetup::TfraUdpSetup(QWidget* parent)
     layout->addLayout(form);
     layout->addWidget(UseDefaultPorts_);
     layout->addWidget(PortPanel_);
+    Problems_->setObjectName(QStringLiteral("Problems"));
+    Problems_->setWordWrap(true);
+    Problems_->setStyleSheet(QStringLiteral("color: #b00000"));
+    Problems_->hide();
+    layout->addWidget(Problems_);
     layout->addStretch();
 }
 

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -11,7 +12,8 @@ class QSpinBox;
 namespace ryvorn {
 
 // The "Ethernet" page: the controller's IPv4 address, the ping button and the two UDP
-// ports, which are editable only while the defaults are not in use.
+// ports, which are editable only while the defaults are not in use; below them, why the
+// values were refused.
 class TfraUdpSetup : public QWidget {
     Q_OBJECT
 
@@ -24,6 +26,8 @@ class TfraUdpSetup : public QWidget {
     QWidget* PortPanel() const { return PortPanel_; }
     QSpinBox* RemotePort() const { return RemotePort_; }
     QSpinBox* LocalPort() const { return LocalPort_; }
+    // Why OK was refused, naming the fields; hidden while there is nothing to say.
+    QLabel* Problems() const { return Problems_; }
 
   private:
     QLineEdit* IpAddress_;
@@ -32,6 +36,7 @@ class TfraUdpSetup : public QWidget {
     QWidget* PortPanel_;
     QSpinBox* RemotePort_;
     QSpinBox* LocalPort_;
+    QLabel* Problems_;
 };
 
 }  // namespace ryvorn

@@ -239,12 +239,28 @@ TEST(MainConfigRead, ValuesOutOfRangeOrUnparsableFallBackToTheirDefaults) {
         ReadText(config, c.Text);
         EXPECT_EQ(c.Value(config), c.Expected) << c.Text;
     }
-    for (const char* ip : {"10.1.2", "300.1.2.3", "abc", "", "10.1.2.1.5", "1.2.3.4 x"}) {
+}
+
+// Never another address in its place (that would reach another controller, and be saved
+// over what the user wrote): the text is kept, said once naming the key, and the other
+// settings are read as usual.
+TEST(MainConfigRead, AnIpAddressThatIsNoneIsKeptForMendingAndSaid) {
+    for (const std::string ip : {"10.1.2", "300.1.2.3", "abc", "", "10.1.2.1.5", "1.2.3.4 x", "1.2.3.-4"}) {
         TMainConfig config;
-        ReadText(config, std::string("[Devices]\nIP Address=") + ip + "\nSerial Address=3\n");
-        EXPECT_EQ(config.Devices().IpAddress(), "10.1.2.1") << ip;
+        const auto messages =
+            ReadText(config, "[Devices]\nIP Address=" + ip +
+                                 "\nSerial Address=3\n[UDP Communication]\nRemote port=7000\n");
+        EXPECT_EQ(config.Devices().IpAddress(), ip);
+        EXPECT_EQ(config.Devices().SerialAddress(), 3) << ip;
+        EXPECT_EQ(config.Protocol().UdpSettings().RemotePort(), 7000) << ip;
+        ASSERT_EQ(messages.size(), 1u) << ip;
+        EXPECT_EQ(messages[0].find("Config file Config.ini, [Devices] IP Address: \"" + ip +
+                                   "\" is not an IPv4 address ("),
+                  0u)
+            << messages[0];
+        EXPECT_NE(Written(config).find("\nIP Address=" + ip + "\n"), std::string::npos) << ip;
         config.Protocol().SetCommunicationLayer(TProtocolSettings::Udp);
-        EXPECT_EQ(config.DeviceAddress(), 0x0A010201) << ip;
+        EXPECT_EQ(config.DeviceAddress(), 0) << ip;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -312,15 +313,15 @@ TEST_F(ShellFixture, AnotherRemotePortRebuildsTheLinkAndAnUnchangedChoiceDoesNot
 
     TComMedium* medium = shell->Medium();
     size_t captions = host.Captions.size();
-    shell->ApplyLinkChoice(shell->LinkChoice());
+    shell->ApplyLink(shell->Link());
     EXPECT_EQ(shell->Medium(), medium);
     EXPECT_TRUE(shell->LinkOpen());
     EXPECT_TRUE(shell->Availability()[avIo]);  // nothing was forgotten
 
-    TLinkChoice choice = shell->LinkChoice();
+    LinkSettings choice = shell->Link();
     choice.RemotePort = other.Port();
     const uint64_t before = other.Requests();
-    shell->ApplyLinkChoice(choice);
+    shell->ApplyLink(choice);
     EXPECT_NE(shell->Medium(), medium);
     EXPECT_EQ(config.Protocol().UdpSettings().RemotePort(), other.Port());
     EXPECT_TRUE(shell->LinkOpen());
@@ -337,11 +338,11 @@ TEST_F(ShellFixture, AnotherRemotePortRebuildsTheLinkAndAnUnchangedChoiceDoesNot
 
 TEST_F(ShellFixture, ALinkRebuiltForAnotherLayerTakesThatLayersTimeOuts) {
     StartOnline();
-    TLinkChoice choice = shell->LinkChoice();
-    choice.Layer = 0;
-    choice.ComPort = 0;  // no such port: the open fails
-    choice.SerialAddress = 5;
-    shell->ApplyLinkChoice(choice);
+    LinkSettings choice = shell->Link();
+    choice.Type = LinkSettings::Layer::Serial;
+    choice.SerialPort = 0;  // no such port: the open fails
+    choice.BusAddress = 5;
+    shell->ApplyLink(choice);
     EXPECT_EQ(host.StatusTexts[1], "Comport open error");
     EXPECT_EQ(host.PanelState, S::Error);
     EXPECT_EQ(host.PanelText, "ERROR Serial Address: 5");
@@ -355,13 +356,36 @@ TEST_F(ShellFixture, ALinkRebuiltForAnotherLayerTakesThatLayersTimeOuts) {
     EXPECT_TRUE(shell->Online());
     EXPECT_TRUE(host.Timer);
 
-    choice.Layer = 1;
-    choice.IpAddress = "127.0.0.2";
-    shell->ApplyLinkChoice(choice);
+    choice.Type = LinkSettings::Layer::Udp;
+    choice.UdpHost = "127.0.0.2";
+    shell->ApplyLink(choice);
     EXPECT_EQ(host.StatusTexts[1], "UDP open");
     EXPECT_EQ(shell->Protocol()->DefaultTimeout(), 1000);
     const size_t captions = host.Captions.size();
     ASSERT_TRUE(WaitFor([&] { return host.Captions.size() > captions && Identified(); }));
+}
+
+// The settings file's address is kept as the user wrote it: no link is opened on it, the
+// memo says why, and the mended address opens one.
+TEST_F(ShellFixture, AStoredAddressThatIsNoneOpensNoLinkUntilItIsMended) {
+    config.Devices().SetIpAddress("10.1");
+    shell->Create("");
+    shell->Show();
+    EXPECT_EQ(host.StatusTexts[1], "UDP open error");
+    EXPECT_FALSE(shell->LinkOpen());
+    EXPECT_EQ(host.PanelState, S::Error);
+    EXPECT_NE(
+        std::find(host.Memo.begin(), host.Memo.end(),
+                  "UDP open error: IP Address: \"10.1\" is not an IPv4 address (it has 2 parts, not 4)"),
+        host.Memo.end());
+    EXPECT_EQ(config.Devices().IpAddress(), "10.1");
+
+    LinkSettings mended = shell->Link();
+    mended.UdpHost = "127.0.0.2";
+    shell->ApplyLink(mended);
+    EXPECT_EQ(host.StatusTexts[1], "UDP open");
+    EXPECT_EQ(config.Devices().IpAddress(), "127.0.0.2");
+    ASSERT_TRUE(WaitFor([&] { return Identified(); }));
 }
 
 TEST_F(ShellFixture, TheResultsPageAsksBeforeUploadingUntilTheBoxIsTicked) {

@@ -9,13 +9,13 @@
 #include "app/page_table.h"
 #include "app/report_memo.h"
 #include "app/shell_texts.h"
+#include "base/ipv4_text.h"
 #include "device/modules/interpreter_module.h"
 #include "device/modules/label_module.h"
 #include "device/modules/link_module.h"
 #include "device/modules/printer_module.h"
 #include "device/sbc_data_view.h"
 #include "device/sbc_device.h"
-#include "link/ip_address.h"
 #include "tests/app/fake_host.h"
 
 namespace ryvorn {
@@ -63,7 +63,7 @@ TEST(ShellTexts, JobTimeoutNamesTheJobState) {
 
 TEST(ShellTexts, StatusPanelTextByLayerAndState) {
     using S = TMainWindowHost::TPanelState;
-    const int32_t ip = static_cast<int32_t>(StringToAddress("10.1.2.1"));
+    const int32_t ip = static_cast<int32_t>(*ParseIpv4("10.1.2.1"));
     const struct {
         TDeviceStatus Status;
         S State;

@@ -2,6 +2,7 @@
 // The configuration tree: kinds, texts, paths, lookups and change notification.
 #include <gtest/gtest.h>
 
+#include "base/ipv4_text.h"
 #include "base/number_format.h"
 #include "config/config_text.h"
 #include "tests/config/config_fixture.h"
@@ -80,7 +81,7 @@ TEST(ConfigText, AddressesAndLatin1) {
     EXPECT_EQ(ParseDottedAddress("10.1.2.3"), 0x0A010203u);
     for (const char* bad : {"10.1.2", "10.1.2.256", "10.1.2.3.4", "a.b.c.d", "10..2.3", "1000.1.1.1", ""})
         EXPECT_FALSE(ParseDottedAddress(bad)) << bad;
-    EXPECT_EQ(DottedAddress(0xC0A80001u), "192.168.0.1");
+    EXPECT_EQ(FormatIpv4(0xC0A80001u), "192.168.0.1");
     const std::string latin1 =
         "Gr\xf6\xdf"
         "e \xb5m";

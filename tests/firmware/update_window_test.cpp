@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "device/main_thread_invoker.h"
+#include "link/link_settings.h"
 #include "sim/sim_controller.h"
 #include "sim/sim_flash_loader.h"
 #include "tests/device/scripted_protocol.h"
@@ -156,7 +157,7 @@ TEST(UpdateLog, StatusLinesNameAControllerByItsDecimalOrDottedAddress) {
                  {256, "0.0.1.0"},
                  {0x7F000002, "127.0.0.2"},
                  {static_cast<std::int32_t>(0xC0A80114), "192.168.1.20"}};
-    for (const auto& c : cases) EXPECT_EQ(FlashAddressText(c.Address), c.Text) << c.Address;
+    for (const auto& c : cases) EXPECT_EQ(LinkAddressText(c.Address), c.Text) << c.Address;
 }
 
 // The window's core on a scripted line of in-process controllers.

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A settings file of arbitrary bytes: the INI reader, its writer on what it read, and the
 // application settings taken from it, which must stay within what each setting can hold.
-#include <arpa/inet.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 
 #include "app/main_config.h"
 #include "base/ini_file.h"
+#include "base/ipv4_text.h"
 
 namespace {
 
@@ -33,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     again.LoadFromText(ini.SaveToText());
 
     TMainConfig config;
+    bool addressReported = false;
+    config.OnMessage = [&](const std::string& message) {
+        addressReported = addressReported || message.find("IP Address: \"") != std::string::npos;
+    };
     config.ReadFrom(ini, "fuzz.ini");
     const auto& protocol = config.Protocol();
     Check(protocol.CommunicationLayer() >= 0 && protocol.CommunicationLayer() <= 2);
@@ -41,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      protocol.UdpSettings().LocalPort(), protocol.UsbSettings().UsbPort()}) {
         Check(port >= 0 && port <= 65535);
     }
-    in_addr address{};
-    Check(::inet_pton(AF_INET, config.Devices().IpAddress().c_str(), &address) == 1);
+    // An address that is none is kept for the user to mend, and said so, never replaced.
+    Check(ParseIpv4(config.Devices().IpAddress()).has_value() != addressReported);
     TIniFile written;
     config.WriteTo(written);
     Check(!written.SaveToText().empty());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include "base/ipv4_text.h"
 #include "link/ip_address.h"
 #include "link/serial_port_map.h"
 #include "link/socket_inf.h"
@@ -18,26 +19,13 @@ TEST(Address, TextAndNumberBothWays) {
         {"127.0.0.2", 0x7F000002},   {"10.1.2.4", 0x0A010204},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(StringToAddress(c.text), c.number) << c.text;
+        EXPECT_EQ(ParseIpv4(c.text), c.number) << c.text;
         EXPECT_EQ(AddressToString(c.number), c.text) << c.text;
     }
 }
 
-TEST(Address, ParsingIsLenientPartByPart) {
-    struct Case {
-        const char* text;
-        uint32_t number;
-    };
-    const Case cases[] = {
-        {"10.1", 0x0A010000},  // missing parts count 0 (not 10.0.0.1)
-        {"a.b.c.d", 0},        // a part that is not a number counts 0
-        {"192.x.0.7", 0xC0000007},
-        {"", 0},
-        {"1.2.3.4.5", 0x01020300},  // the rest after the third dot is one part
-    };
-    for (const auto& c : cases) EXPECT_EQ(StringToAddress(c.text), c.number) << c.text;
-    EXPECT_EQ(htondw(0x01020304), 0x04030201u);
-}
+// Text that is no address ("10.1", "a.b.c.d") is refused: the table is tests/base/ipv4_text_test.cpp.
+TEST(Address, ByteSwap) { EXPECT_EQ(htondw(0x01020304), 0x04030201u); }
 
 TEST(Address, BroadcastOfTheMatchingInterface) {
     const TSocketInf interfaces(std::vector<TSocket>{{0x7F000001, 0xFF000000}, {0xC0A80105, 0xFFFFFF00}});

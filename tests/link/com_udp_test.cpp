@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "link/com_udp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>

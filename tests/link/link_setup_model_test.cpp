@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ryvorn {
 namespace {
@@ -78,14 +79,83 @@ TEST(LinkSetupModel, CheckingTheBoxRestoresTheDefaults) {
     EXPECT_EQ(model.RemotePort(), 6768) << "clearing the box leaves the fields as they are";
 }
 
-TEST(LinkSetupModel, PortFieldThatIsNotAWholeNumberFails) {
+TEST(LinkSetupModel, PortFieldThatIsNotAWholeNumberHasNoValue) {
     TLinkSetupModel model;
     for (const char* text : {"", "12a", "abc", " ", "99999999999"}) {
         model.SetRemotePortText(text);
-        EXPECT_THROW(model.RemotePort(), std::invalid_argument) << '"' << text << '"';
+        EXPECT_EQ(model.RemotePort(), std::nullopt) << '"' << text << '"';
     }
     model.SetLocalPortText("-3");
     EXPECT_EQ(model.LocalPort(), -3);
+}
+
+// What the Ethernet page refuses, each naming its field; the other pages do not hold those
+// fields, and a refused field never reaches the link.
+TEST(LinkSetupModel, TheEthernetPageRefusesWhatMakesNoLinkNamingTheField) {
+    struct Case {
+        const char* Ip;
+        const char* Remote;
+        const char* Local;
+        std::vector<std::string> Problems;
+    };
+    const Case cases[] = {
+        {"192.168.1.40", "6770", "0", {}},
+        {"10.1", "6768", "0", {"Remote IP addr: \"10.1\" is not an IPv4 address (it has 2 parts, not 4)"}},
+        {"256.1.1.1",
+         "6768",
+         "0",
+         {"Remote IP addr: \"256.1.1.1\" is not an IPv4 address (part 1 is above 255)"}},
+        {"1.2.3.4",
+         "",
+         "70000",
+         {"Remote port: \"\" is not a whole number", "Local port: 70000 is not a port number (0 to 65535)"}},
+    };
+    LinkSettings base;
+    base.RemotePort = 1111;
+    base.LocalPort = 2222;
+    for (const Case& c : cases) {
+        TLinkSetupModel model;
+        model.SetActivePage(TLinkSetupModel::UdpPage);
+        model.IpAddress = c.Ip;
+        model.SetRemotePortText(c.Remote);
+        model.SetLocalPortText(c.Local);
+        EXPECT_EQ(model.Problems(), c.Problems) << c.Ip;
+        const LinkSettings link = model.Link(base);
+        EXPECT_EQ(link.Type, LinkSettings::Layer::Udp);
+        EXPECT_EQ(link.UdpHost, c.Ip) << "kept as typed for the user to mend";
+        if (c.Problems.empty()) {
+            EXPECT_EQ(link.RemotePort, 6770);
+            EXPECT_EQ(link.LocalPort, 0);
+        }
+        model.SetActivePage(TLinkSetupModel::ComPage);
+        EXPECT_TRUE(model.Problems().empty()) << c.Ip;
+    }
+    TLinkSetupModel typing;
+    typing.SetActivePage(TLinkSetupModel::UdpPage);
+    typing.SetRemotePortText("");
+    typing.SetLocalPortText("70000");
+    EXPECT_EQ(typing.Link(base).RemotePort, 1111) << "a field without a port keeps the link's";
+    EXPECT_EQ(typing.Link(base).LocalPort, 2222);
+}
+
+TEST(LinkSetupModel, TheLinkTakesTheActivePagesLayerAndAChosenAdapterOnly) {
+    LinkSettings base;
+    base.UsbPort = 3;
+    TLinkSetupModel model;
+    model.SetBaudrate(19200);
+    model.SetDeviceAddress(17);
+    model.SetUsbDevices(Adapters({7, 12}));
+    LinkSettings link = model.Link(base);
+    EXPECT_EQ(link.Type, LinkSettings::Layer::Serial);
+    EXPECT_EQ(link.Baudrate, 19200u);
+    EXPECT_EQ(link.BusAddress, 17);
+    EXPECT_EQ(link.UsbPort, 3) << "the USB page is not the active one";
+    model.SetActivePage(TLinkSetupModel::UsbPage);
+    EXPECT_EQ(model.Link(base).UsbPort, 3) << "no adapter chosen";
+    model.SetUsbSelection(1);
+    link = model.Link(base);
+    EXPECT_EQ(link.Type, LinkSettings::Layer::Usb);
+    EXPECT_EQ(link.UsbPort, 12);
 }
 
 TEST(LinkSetupModel, UsbPortIsTheOnlyEntryElseTheSelectedOne) {

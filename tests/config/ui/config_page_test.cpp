@@ -330,6 +330,22 @@ class ConfigPageTest : public QObject {
         QCOMPARE(capacity->Edit()->text(), QStringLiteral("1500.00"));
         QVERIFY(!rig.Page->ApplyButton()->isEnabled());
         QCOMPARE(SimAnswer(sim, "config get Device.Capacity"), QStringLiteral("1500.00 kg"));
+
+        // The same for an address not typed whole, and the message beside the name says why,
+        // naming the property.
+        auto* server = rig.EditorOf<TConfigPropertyIpAddressEditor>("Device.Server");
+        QVERIFY(server && server->Edit());
+        const QString address = server->Edit()->text();
+        server->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(server->Edit()->hasFocus(), Deadline);
+        server->Edit()->selectAll();
+        QTest::keyClicks(server->Edit(), QStringLiteral("10.1"));
+        name->Edit()->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(name->Edit()->hasFocus(), Deadline);
+        QCOMPARE(server->MessageLabel()->text(),
+                 QStringLiteral("Server: \"10.1\" is not an IPv4 address (it has 2 parts, not 4)"));
+        QCOMPARE(server->Edit()->text(), address);
+        QCOMPARE(SimAnswer(sim, "config get Device.Server"), address);
         for (const std::string& line : sim.Process().Lines())
             QVERIFY2(line.find("rx udp: B4 05") == std::string::npos, line.c_str());
     }

@@ -262,6 +262,38 @@ class ComportSetupTest : public QObject {
         QCOMPARE(dialog.Pages()->currentIndex(), 1);
     }
 
+    // A stored address that is none is shown for mending; OK refuses it, naming the field,
+    // until it is mended, and the link comes back with what the fields hold.
+    void okRefusesAnAddressThatIsNoneUntilItIsMended() {
+        auto& dialog = Open();
+        LinkSettings stored;
+        stored.Type = LinkSettings::Layer::Udp;
+        stored.UdpHost = "10.1";
+        stored.RemotePort = 6770;
+        dialog.SetLink(stored);
+        QCOMPARE(dialog.ActivePage(), int(TLinkSetupModel::UdpPage));
+        QCOMPARE(dialog.UdpSetup()->IpAddress()->text(), QStringLiteral("10.1"));
+        QVERIFY(!dialog.UdpSetup()->UseDefaultPorts()->isChecked());
+        QSignalSpy finished(&dialog, &QDialog::finished);
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(dialog.UdpSetup()->Problems()->isVisibleTo(&dialog));
+        QCOMPARE(dialog.UdpSetup()->Problems()->text(),
+                 QStringLiteral("Remote IP addr: \"10.1\" is not an IPv4 address (it has 2 parts, not 4)"));
+
+        QLineEdit* ip = dialog.UdpSetup()->IpAddress();
+        ip->selectAll();
+        QTest::keyClicks(ip, "10.1.2.3");
+        QVERIFY(!dialog.UdpSetup()->Problems()->isVisibleTo(&dialog));
+        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toInt(), TComportSetup::mrOk);
+        const LinkSettings chosen = dialog.Link(stored);
+        QCOMPARE(chosen.UdpHost, std::string("10.1.2.3"));
+        QCOMPARE(chosen.RemotePort, uint16_t(6770));
+        QCOMPARE(int(chosen.Type), int(LinkSettings::Layer::Udp));
+    }
+
     void okAndCancelGiveTheirModalResults() {
         auto& dialog = Open();
         QSignalSpy finished(&dialog, &QDialog::finished);
