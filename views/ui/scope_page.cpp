@@ -356,6 +356,7 @@ void TfraSbcScope::Attach(TOxSbcDevice* device) {
         Controller_->OnChanged = [this] { Changed(); };
         Controller_->OnFailure = [this](uint8_t function) { Failed(function); };
         Controller_->OnUnavailable = [this] {
+            TellChainLost(QStringLiteral("the controller no longer offers the scope"));
             ApplyEnabling();
             if (Unavailable_) Unavailable_();
         };
@@ -425,9 +426,15 @@ void TfraSbcScope::Failed(uint8_t function) {
     // is in the window's report. A step of a start or stop ends its chain: the operator
     // is told, and the page is left stopped rather than showing a run nobody reads.
     ApplyEnabling();  // a failed set-up read lets Start be pressed again
-    if (!Controller_ || function == ofRead || !Controller_->ChainPending() || !Device()) return;
+    if (!Controller_ || function == ofRead || !Device()) return;
+    TellChainLost(Latin1(ScopeModule(*Device()).LastFailureReport(function)));
+}
+
+void TfraSbcScope::TellChainLost(const QString& reason) {
+    // A start or stop on its way never ends unseen: also when the controller withdraws
+    // the scope before the chain's own request fails, the operator is told.
+    if (!Controller_ || !Controller_->ChainPending()) return;
     const bool stopping = Controller_->Running();
-    const QString reason = Latin1(ScopeModule(*Device()).LastFailureReport(function));
     Controller_->AbandonChain();
     ShowLater(
         stopping ? QStringLiteral("The scope could not be stopped: %1\nThe page no longer reads its samples.")

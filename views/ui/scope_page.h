@@ -124,6 +124,7 @@ class TfraSbcScope : public TViewFrame {
 
     void Changed();
     void Failed(uint8_t function);
+    void TellChainLost(const QString& reason);
     void ShowSetup();
     void ShowRange();
     // The four axis fields as a range (within ScopeRangeLimit).

@@ -20,6 +20,7 @@
 #include "app/page_table.h"
 #include "app/ui/main_window.h"
 #include "app/ui/monitoring_pages.h"
+#include "device/modules/scope_module.h"
 #include "tests/support/sim_process.h"
 #include "tests/support/ui/main_window_rig.h"
 #include "tests/support/ui/qt_test_main.h"
@@ -401,6 +402,29 @@ class ScopePageTest : public QObject {
         QVERIFY(rig.Open("Clock"));
         (void)rig.Window->Shell().PageAction("Scope");
         QTRY_VERIFY_WITH_TIMEOUT(!rig.PageShown(), Deadline);
+    }
+
+    // The other order of the test above, forced: the worker's scan learns that the scope
+    // is gone before the start's own request fails. The start is still told, once.
+    void AScopeWithdrawnBeforeAStartIsAnsweredIsTold() {
+        SimProcess sim;
+        QVERIFY(sim.Ready());
+        TScopeRig rig(sim);
+        QVERIFY(EnterScope(rig));
+        TfraSbcScope& page = *rig.Page;
+        SetUpSine(page);
+        QVERIFY(sim.Command("scope off"));
+        // The availability request goes before every other request of the module, and its
+        // answer reaches the page only after the click.
+        ScopeModule(*page.Device()).AvailabilityRequest = true;
+        page.StartButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.PageShown(), Deadline);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.Prompts.Errors.size(), 1, Deadline);
+        QCOMPARE(rig.Prompts.Errors[0],
+                 QStringLiteral("The scope could not be started: the controller no longer offers the scope"));
+        QVERIFY(!rig.Scope().Running());
+        QTest::qWait(500);  // a late failure of the start's own request tells nothing more
+        QCOMPARE(rig.Prompts.Errors.size(), 1);
     }
 };
 
